@@ -1,0 +1,106 @@
+// The block loop and the close, driven over a stream whose I/O fails on
+// demand.
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fake_file.h"
+#include "sample_block.h"
+
+namespace {
+
+constexpr std::size_t BLOCK = BLOCK_LIMIT;
+
+std::string signed_sample(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 13 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// The first `converted` bytes in unsigned form, the rest as they were.
+std::string converted_prefix(const std::string& bytes, std::size_t converted)
+{
+    std::string out = bytes;
+    for (std::size_t i = 0; i < converted && i < out.size(); ++i)
+        out[i] = static_cast<char>((static_cast<unsigned char>(out[i]) + 128) % 256);
+    return out;
+}
+
+struct LoopCase {
+    const char* label;
+    std::size_t size;
+    void (*fault)(FakeFile&);
+    std::string console;      // what follows "NAME          Reading... "
+    int status;
+    std::size_t converted;    // bytes that end up in unsigned form
+};
+
+class BlockLoop : public testing::TestWithParam<LoopCase> {};
+
+TEST_P(BlockLoop, ReportsTheOutcomeAndKeepsWhatWasWritten)
+{
+    const LoopCase& c = GetParam();
+    FakeFile file;
+    file.bytes = signed_sample(c.size);
+    const std::string before = file.bytes;
+    if (c.fault != nullptr)
+        c.fault(file);
+    std::FILE* stream = open_fake(file);
+    ASSERT_NE(stream, nullptr);
+
+    char* text = nullptr;
+    std::size_t text_size = 0;
+    std::FILE* console = open_memstream(&text, &text_size);
+    ASSERT_NE(console, nullptr);
+
+    const int status = convert_stream(stream, "FAKE.RAW", console);
+    std::fclose(console);
+    const std::string shown(text, text_size);
+    std::free(text);
+
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(shown, "FAKE.RAW      Reading... " + c.console);
+    EXPECT_TRUE(file.closed);
+    ASSERT_EQ(file.bytes.size(), before.size());
+    EXPECT_TRUE(file.bytes == converted_prefix(before, c.converted))
+        << "expected exactly the first " << c.converted << " bytes converted";
+}
+
+const std::string DONE = "Converting... Writing... Done!";
+const std::string WRITTEN = "Converting... Writing... ";
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, BlockLoop,
+    testing::Values(
+        LoopCase{"three_blocks_and_a_bit", 3 * BLOCK + 5, nullptr, DONE, STATUS_OK, 3 * BLOCK + 5},
+        LoopCase{"empty", 0, nullptr, DONE, STATUS_OK, 0},
+        LoopCase{"read_fails_in_the_first_block", 200000,
+                 [](FakeFile& f) { f.fail_read_at = 1000; },
+                 "Read error!\n", STATUS_IO_ERROR, 0},
+        LoopCase{"read_fails_in_the_third_block", 200000,
+                 [](FakeFile& f) { f.fail_read_at = 2 * BLOCK + 10; },
+                 WRITTEN + "Read error!\n", STATUS_IO_ERROR, 2 * BLOCK},
+        LoopCase{"position_query_fails", 200000,
+                 [](FakeFile& f) { f.fail_position_query = true; },
+                 "Read error!\n", STATUS_IO_ERROR, 0},
+        LoopCase{"write_fails_in_the_first_block", 200000,
+                 [](FakeFile& f) { f.fail_write_at = 0; },
+                 WRITTEN + "Write error!\n", STATUS_IO_ERROR, 0},
+        LoopCase{"write_fails_in_the_second_block", 200000,
+                 [](FakeFile& f) { f.fail_write_at = BLOCK + 1; },
+                 WRITTEN + "Write error!\n", STATUS_IO_ERROR, BLOCK},
+        LoopCase{"reposition_fails", 200000,
+                 [](FakeFile& f) { f.fail_reposition = true; },
+                 WRITTEN + "Write error!\n", STATUS_IO_ERROR, 0},
+        LoopCase{"close_fails", 200000,
+                 [](FakeFile& f) { f.fail_close = true; },
+                 WRITTEN + "Write error!\n", STATUS_IO_ERROR, 200000}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "sample_block.h"
+
+#include <cstddef>
+
+// Zero at start and never allocated: the whole block lives for the process.
+unsigned char sample_block[BLOCK_LIMIT + 1];
+
+std::uint16_t read_block(std::FILE* stream)
+{
+    // One request; fread never delivers more than BLOCK_LIMIT, so the count fits.
+    return static_cast<std::uint16_t>(std::fread(sample_block, 1, BLOCK_LIMIT, stream));
+}
+
+void flip_block(std::uint16_t count)
+{
+    // Toggling the top bit is the same as adding 128 modulo 256. A plain
+    // loop with a size_t index, so the compiler vectorises it.
+    for (std::size_t i = 0; i < count; ++i)
+        sample_block[i] ^= 0x80u;
+}
+
+bool write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count)
+{
+    if (count == 0)
+        return true;
+    // The reposition also lets an update stream pass from reading to writing.
+    if (std::fsetpos(stream, &start) != 0)
+        return false;
+    return std::fwrite(sample_block, 1, count, stream) == count;
+}

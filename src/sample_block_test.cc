@@ -1,0 +1,105 @@
+#include "sample_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "fake_file.h"
+
+namespace {
+
+TEST(FlipBlock, EveryByteValueGainsHalfTheRange)
+{
+    for (std::size_t v = 0; v < 256; ++v)
+        sample_block[v] = static_cast<unsigned char>(v);
+    flip_block(256);
+    for (std::size_t v = 0; v < 256; ++v)
+        EXPECT_EQ(sample_block[v], (v + 128) % 256) << "input " << v;
+}
+
+TEST(FlipBlock, KnownValues)
+{
+    const unsigned char in[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF};
+    const unsigned char out[] = {0x80, 0x81, 0xFF, 0x00, 0x01, 0x7F};
+    std::memcpy(sample_block, in, sizeof in);
+    flip_block(sizeof in);
+    EXPECT_EQ(std::memcmp(sample_block, out, sizeof out), 0);
+}
+
+TEST(FlipBlock, TouchesOnlyTheCountedBytesAndUndoesItself)
+{
+    for (std::size_t i = 0; i <= BLOCK_LIMIT; ++i)
+        sample_block[i] = static_cast<unsigned char>(i * 31 + 7);
+    unsigned char before[BLOCK_LIMIT + 1];
+    std::memcpy(before, sample_block, sizeof before);
+
+    flip_block(BLOCK_LIMIT);
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{BLOCK_LIMIT - 1}})
+        EXPECT_EQ(sample_block[i], before[i] ^ 0x80u) << "index " << i;
+    EXPECT_EQ(sample_block[BLOCK_LIMIT], before[BLOCK_LIMIT]) << "byte past the count";
+
+    flip_block(BLOCK_LIMIT);
+    EXPECT_EQ(std::memcmp(sample_block, before, sizeof before), 0);
+
+    flip_block(0);
+    EXPECT_EQ(std::memcmp(sample_block, before, sizeof before), 0);
+}
+
+TEST(ReadBlock, StopsAtTheLimitAndLeavesTheRestForTheNextRead)
+{
+    FakeFile file;
+    file.bytes = std::string(BLOCK_LIMIT, 'a') + "bc";
+    std::FILE* stream = open_fake(file);
+    ASSERT_NE(stream, nullptr);
+
+    EXPECT_EQ(read_block(stream), BLOCK_LIMIT);
+    EXPECT_EQ(sample_block[BLOCK_LIMIT - 1], 'a');
+    EXPECT_EQ(read_block(stream), 2);
+    EXPECT_EQ(std::memcmp(sample_block, "bc", 2), 0);
+    EXPECT_EQ(read_block(stream), 0);
+    EXPECT_FALSE(std::ferror(stream));
+    std::fclose(stream);
+}
+
+TEST(WriteBlock, WritesBackAtTheGivenPosition)
+{
+    FakeFile file;
+    file.bytes = "0123456789";
+    std::FILE* stream = open_fake(file);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(std::fseek(stream, 4, SEEK_SET), 0);
+    std::fpos_t start;
+    ASSERT_EQ(std::fgetpos(stream, &start), 0);
+    ASSERT_EQ(read_block(stream), 6);
+    std::memcpy(sample_block, "abc", 3);
+
+    EXPECT_TRUE(write_block(stream, start, 3));
+    EXPECT_EQ(std::fclose(stream), 0);
+    EXPECT_EQ(file.bytes, "0123abc789");
+}
+
+TEST(WriteBlock, ReportsAFailedRepositionOrWrite)
+{
+    for (const bool reposition : {true, false}) {
+        FakeFile file;
+        file.bytes = "0123456789";
+        if (reposition)
+            file.fail_reposition = true;
+        else
+            file.fail_write_at = 0;
+        std::FILE* stream = open_fake(file);
+        ASSERT_NE(stream, nullptr);
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+        std::fpos_t start;
+        ASSERT_EQ(std::fgetpos(stream, &start), 0);
+        ASSERT_EQ(read_block(stream), 10);
+
+        EXPECT_FALSE(write_block(stream, start, 10)) << (reposition ? "reposition" : "write");
+        std::fclose(stream);
+        EXPECT_EQ(file.bytes, "0123456789");
+    }
+}
+
+} // namespace
