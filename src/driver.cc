@@ -28,12 +28,12 @@ void upper_case(char* text)
 // read comes up short. Only the first block's phases are announced.
 int convert_blocks(std::FILE* stream, std::FILE* console)
 {
+    std::fpos_t start;
+    if (std::fgetpos(stream, &start) != 0) {
+        say(console, "Read error!\n");
+        return STATUS_IO_ERROR;
+    }
     for (bool first = true;; first = false) {
-        std::fpos_t start;
-        if (std::fgetpos(stream, &start) != 0) {
-            say(console, "Read error!\n");
-            return STATUS_IO_ERROR;
-        }
         const std::uint16_t count = read_block(stream);
         if (std::ferror(stream)) {
             // Part of this block may have arrived; none of it goes back.
@@ -51,10 +51,12 @@ int convert_blocks(std::FILE* stream, std::FILE* console)
         }
         if (count < BLOCK_LIMIT)
             return STATUS_OK;
-        // An update stream may not go from writing to reading without a
-        // flush or a reposition in between; the flush also reports a
+        // The next block starts where this one was written back to; the
+        // stream still knows that position here, so asking costs no system
+        // call. An update stream may not go from writing to reading without
+        // a flush or a reposition in between; the flush also reports a
         // failed write that the stream was still holding.
-        if (std::fflush(stream) != 0) {
+        if (std::fgetpos(stream, &start) != 0 || std::fflush(stream) != 0) {
             say(console, "Write error!\n");
             return STATUS_IO_ERROR;
         }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Names each parameterised case after its label.
+const auto case_label = [](const auto& p) { return std::string(p.param.label); };
+
 constexpr std::size_t BLOCK = BLOCK_LIMIT;
 
 std::string signed_sample(std::size_t size)
@@ -101,6 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, BlockLoop,
         LoopCase{"close_fails", 200000,
                  [](FakeFile& f) { f.fail_close = true; },
                  WRITTEN + "Write error!\n", STATUS_IO_ERROR, 200000}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 } // namespace

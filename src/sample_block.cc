@@ -11,10 +11,20 @@ std::uint16_t read_block(std::FILE* stream)
     return static_cast<std::uint16_t>(std::fread(sample_block, 1, BLOCK_LIMIT, stream));
 }
 
-void flip_block(std::uint16_t count)
+// On x86-64 the flip runs twice as fast with 32-byte vectors, which not
+// every processor has: build both and let the loader pick, once, at start.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+#define FLIP_VERSIONS __attribute__((target_clones("avx2", "default")))
+#else
+#define FLIP_VERSIONS
+#endif
+
+FLIP_VERSIONS void flip_block(std::uint16_t count)
 {
     // Toggling the top bit is the same as adding 128 modulo 256. A plain
-    // loop with a size_t index, so the compiler vectorises it.
+    // loop with a size_t index, so the compiler vectorises it; unrolled, its
+    // speed no longer hangs on where the loop happens to be placed.
+#pragma GCC unroll 4
     for (std::size_t i = 0; i < count; ++i)
         sample_block[i] ^= 0x80u;
 }

@@ -13,6 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Names each parameterised case after its label.
+const auto case_label = [](const auto& p) { return std::string(p.param.label); };
+
 const std::string USAGE =
     "ZURPA V1.0 - Convert Amiga sample to PC sample\n"
     "usage: ZURPA <filename>\n";
@@ -64,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, Usage,
     testing::Values(UsageCase{"none", {}},
                     UsageCase{"two", {"a.raw", "b.raw"}},
                     UsageCase{"three", {"a.raw", "b.raw", "c.raw"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 TEST(Usage, AnOptionIsAFileName)
 {
@@ -102,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, OpenFailure,
                     OpenCase{"directory", "folder"},
                     OpenCase{"empty_name", ""},
                     OpenCase{"missing_directory", "nowhere/x.raw"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 TEST(OpenFailure, FileTheUserMayNotWrite)
 {
@@ -160,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Names, DisplayName,
         NameCase{"path_longer_than_the_field", "samples/drums/hihat.raw",
                  "SAMPLES/DRUMS/HIHAT.RAW"},
         NameCase{"bytes_above_127_unchanged", "caf\xc3\xa9.raw", "CAF\xc3\xa9.RAW    "}),
-    [](const auto& info) { return std::string(info.param.label); });
+    case_label);
 
 class Sizes : public testing::TestWithParam<std::size_t> {};
 
@@ -187,7 +190,7 @@ TEST_P(Sizes, ConvertsEveryByteKeepsTheLengthAndASecondRunRestores)
 // Around the 65,535-byte block edge, and a few megabytes.
 INSTANTIATE_TEST_SUITE_P(AroundTheBlockEdge, Sizes,
     testing::Values(0, 1, 65534, 65535, 65536, 131070, 131071, 131072, 3'000'001),
-    [](const auto& info) { return "bytes_" + std::to_string(info.param); });
+    [](const auto& p) { return "bytes_" + std::to_string(p.param); });
 
 TEST(Failure, WriteThatFailsIsReported)
 {
