@@ -18,7 +18,6 @@ int main()
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const double bytes = double{BLOCK_LIMIT} * ROUNDS;
     std::printf("flip_block: %.1f bytes/ns over a %u-byte block (%.2f us a block)\n",
-                bytes / (took.count() * 1e9), unsigned{BLOCK_LIMIT},
-                took.count() * 1e6 / ROUNDS);
+                bytes / (took.count() * 1e9), unsigned{BLOCK_LIMIT}, took.count() * 1e6 / ROUNDS);
     return 0;
 }

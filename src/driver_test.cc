@@ -40,9 +40,9 @@ struct LoopCase {
     const char* label;
     std::size_t size;
     void (*fault)(FakeFile&);
-    std::string console;      // what follows "NAME          Reading... "
+    std::string console; // what follows "NAME          Reading... "
     int status;
-    std::size_t converted;    // bytes that end up in unsigned form
+    std::size_t converted; // bytes that end up in unsigned form
 };
 
 class BlockLoop : public testing::TestWithParam<LoopCase> {};
@@ -79,30 +79,26 @@ TEST_P(BlockLoop, ReportsTheOutcomeAndKeepsWhatWasWritten)
 const std::string DONE = "Converting... Writing... Done!";
 const std::string WRITTEN = "Converting... Writing... ";
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, BlockLoop,
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, BlockLoop,
     testing::Values(
         LoopCase{"three_blocks_and_a_bit", 3 * BLOCK + 5, nullptr, DONE, STATUS_OK, 3 * BLOCK + 5},
         LoopCase{"empty", 0, nullptr, DONE, STATUS_OK, 0},
         LoopCase{"read_fails_in_the_first_block", 200000,
-                 [](FakeFile& f) { f.fail_read_at = 1000; },
-                 "Read error!\n", STATUS_IO_ERROR, 0},
+                 [](FakeFile& f) { f.fail_read_at = 1000; }, "Read error!\n", STATUS_IO_ERROR, 0},
         LoopCase{"read_fails_in_the_third_block", 200000,
-                 [](FakeFile& f) { f.fail_read_at = 2 * BLOCK + 10; },
-                 WRITTEN + "Read error!\n", STATUS_IO_ERROR, 2 * BLOCK},
-        LoopCase{"position_query_fails", 200000,
-                 [](FakeFile& f) { f.fail_position_query = true; },
+                 [](FakeFile& f) { f.fail_read_at = 2 * BLOCK + 10; }, WRITTEN + "Read error!\n",
+                 STATUS_IO_ERROR, 2 * BLOCK},
+        LoopCase{"position_query_fails", 200000, [](FakeFile& f) { f.fail_position_query = true; },
                  "Read error!\n", STATUS_IO_ERROR, 0},
-        LoopCase{"write_fails_in_the_first_block", 200000,
-                 [](FakeFile& f) { f.fail_write_at = 0; },
+        LoopCase{"write_fails_in_the_first_block", 200000, [](FakeFile& f) { f.fail_write_at = 0; },
                  WRITTEN + "Write error!\n", STATUS_IO_ERROR, 0},
         LoopCase{"write_fails_in_the_second_block", 200000,
-                 [](FakeFile& f) { f.fail_write_at = BLOCK + 1; },
-                 WRITTEN + "Write error!\n", STATUS_IO_ERROR, BLOCK},
-        LoopCase{"reposition_fails", 200000,
-                 [](FakeFile& f) { f.fail_reposition = true; },
+                 [](FakeFile& f) { f.fail_write_at = BLOCK + 1; }, WRITTEN + "Write error!\n",
+                 STATUS_IO_ERROR, BLOCK},
+        LoopCase{"reposition_fails", 200000, [](FakeFile& f) { f.fail_reposition = true; },
                  WRITTEN + "Write error!\n", STATUS_IO_ERROR, 0},
-        LoopCase{"close_fails", 200000,
-                 [](FakeFile& f) { f.fail_close = true; },
+        LoopCase{"close_fails", 200000, [](FakeFile& f) { f.fail_close = true; },
                  WRITTEN + "Write error!\n", STATUS_IO_ERROR, 200000}),
     case_label);
 

@@ -16,9 +16,8 @@ namespace {
 // Names each parameterised case after its label.
 const auto case_label = [](const auto& p) { return std::string(p.param.label); };
 
-const std::string USAGE =
-    "ZURPA V1.0 - Convert Amiga sample to PC sample\n"
-    "usage: ZURPA <filename>\n";
+const std::string USAGE = "ZURPA V1.0 - Convert Amiga sample to PC sample\n"
+                          "usage: ZURPA <filename>\n";
 const std::string PHASES = " Reading... Converting... Writing... Done!";
 
 // Every byte value, in an order that repeats only every 257 bytes so that a
@@ -64,10 +63,10 @@ TEST_P(Usage, PrintsUsageAndTouchesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Usage,
-    testing::Values(UsageCase{"none", {}},
-                    UsageCase{"two", {"a.raw", "b.raw"}},
-                    UsageCase{"three", {"a.raw", "b.raw", "c.raw"}}),
-    case_label);
+                         testing::Values(UsageCase{"none", {}},
+                                         UsageCase{"two", {"a.raw", "b.raw"}},
+                                         UsageCase{"three", {"a.raw", "b.raw", "c.raw"}}),
+                         case_label);
 
 TEST(Usage, AnOptionIsAFileName)
 {
@@ -101,20 +100,19 @@ TEST_P(OpenFailure, SaysFileNotFoundAndCreatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, OpenFailure,
-    testing::Values(OpenCase{"missing", "missing.raw"},
-                    OpenCase{"directory", "folder"},
-                    OpenCase{"empty_name", ""},
-                    OpenCase{"missing_directory", "nowhere/x.raw"}),
-    case_label);
+                         testing::Values(OpenCase{"missing", "missing.raw"},
+                                         OpenCase{"directory", "folder"},
+                                         OpenCase{"empty_name", ""},
+                                         OpenCase{"missing_directory", "nowhere/x.raw"}),
+                         case_label);
 
 TEST(OpenFailure, FileTheUserMayNotWrite)
 {
     TempDir dir;
     // Root writes anything, so as root the tool runs as nobody, who must be
     // able to reach the file but not write it.
-    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_exec |
-                                  fs::perms::group_read | fs::perms::others_exec |
-                                  fs::perms::others_read);
+    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
+                                  fs::perms::others_exec | fs::perms::others_read);
     const std::string sample = signed_sample(1000);
     write_file(dir.path / "locked.raw", sample);
     fs::permissions(dir.path / "locked.raw",
@@ -132,8 +130,8 @@ TEST(OpenFailure, FileTheUserMayNotWrite)
 
 struct NameCase {
     const char* label;
-    std::string arg;       // as typed, and the file's name on disk
-    std::string shown;     // the start of the console line, up to " Reading... "
+    std::string arg;   // as typed, and the file's name on disk
+    std::string shown; // the start of the console line, up to " Reading... "
 };
 
 class DisplayName : public testing::TestWithParam<NameCase> {};
@@ -153,16 +151,17 @@ TEST_P(DisplayName, ShowsUpperCasedPaddedNameAndKeepsTheFileName)
     EXPECT_EQ(read_file(dir.path / GetParam().arg), unsigned_form(sample));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, DisplayName,
-    testing::Values(
-        NameCase{"lower_case", "snare.raw", "SNARE.RAW    "},
-        NameCase{"eight_characters", "kick.raw", "KICK.RAW     "},
-        NameCase{"mixed_with_digits", "Bass-2_z.S8", "BASS-2_Z.S8  "},
-        NameCase{"twelve_characters", "abcdefgh.raw", "ABCDEFGH.RAW "},
-        NameCase{"thirteen_characters", "abcdefghi.raw", "ABCDEFGHI.RAW"},
-        NameCase{"path_longer_than_the_field", "samples/drums/hihat.raw",
-                 "SAMPLES/DRUMS/HIHAT.RAW"},
-        NameCase{"bytes_above_127_unchanged", "caf\xc3\xa9.raw", "CAF\xc3\xa9.RAW    "}),
+INSTANTIATE_TEST_SUITE_P(
+    Names, DisplayName,
+    testing::Values(NameCase{"lower_case", "snare.raw", "SNARE.RAW    "},
+                    NameCase{"eight_characters", "kick.raw", "KICK.RAW     "},
+                    NameCase{"mixed_with_digits", "Bass-2_z.S8", "BASS-2_Z.S8  "},
+                    NameCase{"twelve_characters", "abcdefgh.raw", "ABCDEFGH.RAW "},
+                    NameCase{"thirteen_characters", "abcdefghi.raw", "ABCDEFGHI.RAW"},
+                    NameCase{"path_longer_than_the_field", "samples/drums/hihat.raw",
+                             "SAMPLES/DRUMS/HIHAT.RAW"},
+                    NameCase{"bytes_above_127_unchanged", "caf\xc3\xa9.raw",
+                             "CAF\xc3\xa9.RAW    "}),
     case_label);
 
 class Sizes : public testing::TestWithParam<std::size_t> {};
@@ -189,8 +188,9 @@ TEST_P(Sizes, ConvertsEveryByteKeepsTheLengthAndASecondRunRestores)
 
 // Around the 65,535-byte block edge, and a few megabytes.
 INSTANTIATE_TEST_SUITE_P(AroundTheBlockEdge, Sizes,
-    testing::Values(0, 1, 65534, 65535, 65536, 131070, 131071, 131072, 3'000'001),
-    [](const auto& p) { return "bytes_" + std::to_string(p.param); });
+                         testing::Values(0, 1, 65534, 65535, 65536, 131070, 131071, 131072,
+                                         3'000'001),
+                         [](const auto& p) { return "bytes_" + std::to_string(p.param); });
 
 TEST(Failure, WriteThatFailsIsReported)
 {

@@ -23,7 +23,10 @@ constexpr std::uint64_t WINDOW = 32;
 // Windows of marked bytes, each centred on an offset that matters; the rest
 // of the file is a hole that reads as zeros.
 const std::vector<std::uint64_t> MARKS = {
-    WINDOW / 2, 2 * GIB, 4 * GIB, SIZE - WINDOW / 2,
+    WINDOW / 2,
+    2 * GIB,
+    4 * GIB,
+    SIZE - WINDOW / 2,
 };
 
 std::string marker(std::uint64_t centre)
@@ -62,7 +65,11 @@ TEST(LargeFile, ConvertsPast2And4GiB)
     const fs::path file = dir / "zurpa-large-sample.raw";
     struct Remove {
         fs::path path;
-        ~Remove() { std::error_code ignored; fs::remove(path, ignored); }
+        ~Remove()
+        {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
     } remove{file};
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
