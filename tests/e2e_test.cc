@@ -20,8 +20,8 @@ const std::string USAGE = "ZURPA V1.0 - Convert Amiga sample to PC sample\n"
                           "usage: ZURPA <filename>\n";
 const std::string PHASES = " Reading... Converting... Writing... Done!";
 
-// Every byte value, in an order that repeats only every 257 bytes so that a
-// block boundary never lines up with the pattern.
+// Every byte value (given 256 bytes or more), in a pattern that shifts every
+// 257 bytes so that no two blocks look alike.
 std::string signed_sample(std::size_t size)
 {
     std::string bytes(size, '\0');
@@ -71,9 +71,14 @@ INSTANTIATE_TEST_SUITE_P(Arguments, Usage,
 TEST(Usage, AnOptionIsAFileName)
 {
     TempDir dir;
+    const std::string sample = signed_sample(300);
+    write_file(dir.path / "-h", sample);
+
     const ToolRun run = run_zurpa({"-h"}, dir.path);
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.out, "File not found!\n");
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "-H           " + PHASES);
+    EXPECT_EQ(read_file(dir.path / "-h"), unsigned_form(sample));
 }
 
 struct OpenCase {
