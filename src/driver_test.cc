@@ -11,6 +11,7 @@
 
 #include "fake_file.h"
 #include "sample_block.h"
+#include "sample_data.h"
 
 namespace {
 
@@ -18,23 +19,6 @@ namespace {
 const auto case_label = [](const auto& p) { return std::string(p.param.label); };
 
 constexpr std::size_t BLOCK = BLOCK_LIMIT;
-
-std::string signed_sample(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 13 + i / 251) & 0xFF);
-    return bytes;
-}
-
-// The first `converted` bytes in unsigned form, the rest as they were.
-std::string converted_prefix(const std::string& bytes, std::size_t converted)
-{
-    std::string out = bytes;
-    for (std::size_t i = 0; i < converted && i < out.size(); ++i)
-        out[i] = static_cast<char>((static_cast<unsigned char>(out[i]) + 128) % 256);
-    return out;
-}
 
 struct LoopCase {
     const char* label;
@@ -72,7 +56,7 @@ TEST_P(BlockLoop, ReportsTheOutcomeAndKeepsWhatWasWritten)
     EXPECT_EQ(shown, "FAKE.RAW      Reading... " + c.console);
     EXPECT_TRUE(file.closed);
     ASSERT_EQ(file.bytes.size(), before.size());
-    EXPECT_TRUE(file.bytes == converted_prefix(before, c.converted))
+    EXPECT_TRUE(file.bytes == unsigned_form(before, c.converted))
         << "expected exactly the first " << c.converted << " bytes converted";
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -19,25 +20,6 @@ const auto case_label = [](const auto& p) { return std::string(p.param.label); }
 const std::string USAGE = "ZURPA V1.0 - Convert Amiga sample to PC sample\n"
                           "usage: ZURPA <filename>\n";
 const std::string PHASES = " Reading... Converting... Writing... Done!";
-
-// Every byte value (given 256 bytes or more), in a pattern that shifts every
-// 257 bytes so that no two blocks look alike.
-std::string signed_sample(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7 + i / 257) & 0xFF);
-    return bytes;
-}
-
-// The unsigned form, worked out as the sum rather than the bit toggle.
-std::string unsigned_form(const std::string& bytes)
-{
-    std::string out = bytes;
-    for (auto& c : out)
-        c = static_cast<char>((static_cast<unsigned char>(c) + 128) % 256);
-    return out;
-}
 
 struct UsageCase {
     const char* label;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -44,13 +45,6 @@ std::string read_at(const fs::path& file, std::uint64_t offset, std::uint64_t si
     std::string bytes(size, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(size));
     EXPECT_TRUE(in) << "cannot read " << size << " bytes at " << offset;
-    return bytes;
-}
-
-std::string unsigned_form(std::string bytes)
-{
-    for (auto& c : bytes)
-        c = static_cast<char>((static_cast<unsigned char>(c) + 128) % 256);
     return bytes;
 }
 
