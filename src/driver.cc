@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "interrupts.h"
 #include "sample_block.h"
+#include "sample_file.h"
 
 namespace {
 
@@ -14,41 +16,52 @@ void say(std::FILE* console, const char* text)
     std::fflush(console);
 }
 
-// ASCII letters only, whatever the locale: the name is for display.
-void upper_case(char* text)
+// A converted file carries no mark, so a failure says exactly how many
+// bytes from the start of the file are now in unsigned form.
+int fail(std::FILE* console, const char* what, unsigned long long converted)
+{
+    std::fprintf(console, "%s error! %llu bytes converted.\n", what, converted);
+    std::fflush(console);
+    return STATUS_IO_ERROR;
+}
+
+// The name as shown: ASCII letters in capitals, whatever the locale, and
+// control bytes as '?' so that a name cannot drive the terminal. Bytes
+// above 127 pass through.
+void make_display_name(char* text)
 {
     for (; *text != '\0'; ++text) {
         const auto byte = static_cast<unsigned char>(*text);
         if (byte >= 0x61 && byte <= 0x7A)
             *text = static_cast<char>(byte - 0x20);
+        else if (byte < 0x20 || byte == 0x7F)
+            *text = '?';
     }
 }
 
 // Read, flip and write back each block over the bytes it came from, until a
 // read comes up short. Only the first block's phases are announced.
-int convert_blocks(std::FILE* stream, std::FILE* console)
+// converted counts the bytes that have reached the file in unsigned form.
+int convert_blocks(std::FILE* stream, std::FILE* console, unsigned long long& converted)
 {
     std::fpos_t start;
-    if (std::fgetpos(stream, &start) != 0) {
-        say(console, "Read error!\n");
-        return STATUS_IO_ERROR;
-    }
+    if (std::fgetpos(stream, &start) != 0)
+        return fail(console, "Read", converted);
     for (bool first = true;; first = false) {
         const std::uint16_t count = read_block(stream);
         if (std::ferror(stream)) {
             // Part of this block may have arrived; none of it goes back.
-            say(console, "Read error!\n");
-            return STATUS_IO_ERROR;
+            return fail(console, "Read", converted);
         }
         if (first)
             say(console, "Converting... ");
         flip_block(count);
         if (first)
             say(console, "Writing... ");
-        if (!write_block(stream, start, count)) {
-            say(console, "Write error!\n");
-            return STATUS_IO_ERROR;
-        }
+        const std::uint16_t written = write_block(stream, start, count);
+        converted += written;
+        if (written != count)
+            return fail(console, "Write", converted);
         if (count < BLOCK_LIMIT)
             return STATUS_OK;
         // The next block starts where this one was written back to; the
@@ -56,10 +69,8 @@ int convert_blocks(std::FILE* stream, std::FILE* console)
         // call. An update stream may not go from writing to reading without
         // a flush or a reposition in between; the flush also reports a
         // failed write that the stream was still holding.
-        if (std::fgetpos(stream, &start) != 0 || std::fflush(stream) != 0) {
-            say(console, "Write error!\n");
-            return STATUS_IO_ERROR;
-        }
+        if (std::fgetpos(stream, &start) != 0 || std::fflush(stream) != 0)
+            return fail(console, "Write", converted);
     }
 }
 
@@ -74,11 +85,10 @@ int convert_stream(std::FILE* stream, const char* display_name, std::FILE* conso
 
     std::fprintf(console, "%-13s Reading... ", display_name);
     std::fflush(console);
-    const int status = convert_blocks(stream, console);
-    if (std::fclose(stream) != 0 && status == STATUS_OK) {
-        say(console, "Write error!\n");
-        return STATUS_IO_ERROR;
-    }
+    unsigned long long converted = 0;
+    const int status = convert_blocks(stream, console, converted);
+    if (std::fclose(stream) != 0 && status == STATUS_OK)
+        return fail(console, "Write", converted);
     if (status == STATUS_OK)
         say(console, "Done!");
     return status;
@@ -91,13 +101,24 @@ int zurpa_main(int argc, char* argv[])
                     "usage: ZURPA <filename>\n");
         return STATUS_OK;
     }
-    // Update mode never creates or truncates; every cause of failure
-    // (missing, read-only, a directory, an empty name) gets the one message.
-    std::FILE* stream = std::fopen(argv[1], "r+b");
+    // From the open to the close nothing may stop the run part-way.
+    hold_interrupts();
+    // Every cause of failure (missing, read-only, a directory, a device, an
+    // empty name, a file in use) gets the one message.
+    bool console_is_sample = false;
+    std::FILE* stream = open_sample(argv[1], console_is_sample);
     if (stream == nullptr) {
-        std::printf("File not found!\n");
+        // With standard output on the sample, any byte written would land
+        // in it: the status alone tells.
+        if (!console_is_sample) {
+            std::printf("File not found!\n");
+            std::fflush(stdout);
+        }
+        release_interrupts();
         return STATUS_NOT_FOUND;
     }
-    upper_case(argv[1]);
-    return convert_stream(stream, argv[1], stdout);
+    make_display_name(argv[1]);
+    const int status = convert_stream(stream, argv[1], stdout);
+    release_interrupts();
+    return status;
 }

@@ -63,27 +63,42 @@ TEST_P(BlockLoop, ReportsTheOutcomeAndKeepsWhatWasWritten)
 const std::string DONE = "Converting... Writing... Done!";
 const std::string WRITTEN = "Converting... Writing... ";
 
+std::string read_error(std::size_t converted)
+{
+    return "Read error! " + std::to_string(converted) + " bytes converted.\n";
+}
+
+std::string write_error(std::size_t converted)
+{
+    return WRITTEN + "Write error! " + std::to_string(converted) + " bytes converted.\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, BlockLoop,
     testing::Values(
         LoopCase{"three_blocks_and_a_bit", 3 * BLOCK + 5, nullptr, DONE, STATUS_OK, 3 * BLOCK + 5},
         LoopCase{"empty", 0, nullptr, DONE, STATUS_OK, 0},
         LoopCase{"read_fails_in_the_first_block", 200000,
-                 [](FakeFile& f) { f.fail_read_at = 1000; }, "Read error!\n", STATUS_IO_ERROR, 0},
+                 [](FakeFile& f) { f.fail_read_at = 1000; }, read_error(0), STATUS_IO_ERROR, 0},
         LoopCase{"read_fails_in_the_third_block", 200000,
-                 [](FakeFile& f) { f.fail_read_at = 2 * BLOCK + 10; }, WRITTEN + "Read error!\n",
-                 STATUS_IO_ERROR, 2 * BLOCK},
+                 [](FakeFile& f) { f.fail_read_at = 2 * BLOCK + 10; },
+                 WRITTEN + read_error(2 * BLOCK), STATUS_IO_ERROR, 2 * BLOCK},
         LoopCase{"position_query_fails", 200000, [](FakeFile& f) { f.fail_position_query = true; },
-                 "Read error!\n", STATUS_IO_ERROR, 0},
-        LoopCase{"write_fails_in_the_first_block", 200000, [](FakeFile& f) { f.fail_write_at = 0; },
-                 WRITTEN + "Write error!\n", STATUS_IO_ERROR, 0},
-        LoopCase{"write_fails_in_the_second_block", 200000,
-                 [](FakeFile& f) { f.fail_write_at = BLOCK + 1; }, WRITTEN + "Write error!\n",
-                 STATUS_IO_ERROR, BLOCK},
+                 read_error(0), STATUS_IO_ERROR, 0},
+        LoopCase{"write_fails_at_the_start", 200000, [](FakeFile& f) { f.fail_write_at = 0; },
+                 write_error(0), STATUS_IO_ERROR, 0},
+        LoopCase{"write_stops_part_way_in_the_first_block", 200000,
+                 [](FakeFile& f) { f.fail_write_at = 16; }, write_error(16), STATUS_IO_ERROR, 16},
+        LoopCase{"write_stops_part_way_in_the_second_block", 200000,
+                 [](FakeFile& f) { f.fail_write_at = BLOCK + 36865; },
+                 write_error(BLOCK + 36865), STATUS_IO_ERROR, BLOCK + 36865},
+        LoopCase{"write_stops_at_a_block_edge", 200000,
+                 [](FakeFile& f) { f.fail_write_at = 2 * BLOCK; }, write_error(2 * BLOCK),
+                 STATUS_IO_ERROR, 2 * BLOCK},
         LoopCase{"reposition_fails", 200000, [](FakeFile& f) { f.fail_reposition = true; },
-                 WRITTEN + "Write error!\n", STATUS_IO_ERROR, 0},
+                 write_error(0), STATUS_IO_ERROR, 0},
         LoopCase{"close_fails", 200000, [](FakeFile& f) { f.fail_close = true; },
-                 WRITTEN + "Write error!\n", STATUS_IO_ERROR, 200000}),
+                 WRITTEN + "Write error! 200000 bytes converted.\n", STATUS_IO_ERROR, 200000}),
     case_label);
 
 } // namespace

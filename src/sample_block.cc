@@ -29,12 +29,13 @@ FLIP_VERSIONS void flip_block(std::uint16_t count)
         sample_block[i] ^= 0x80u;
 }
 
-bool write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count)
+std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count)
 {
     if (count == 0)
-        return true;
+        return 0;
     // The reposition also lets an update stream pass from reading to writing.
     if (std::fsetpos(stream, &start) != 0)
-        return false;
-    return std::fwrite(sample_block, 1, count, stream) == count;
+        return 0;
+    // Unbuffered, fwrite's count is what the system took.
+    return static_cast<std::uint16_t>(std::fwrite(sample_block, 1, count, stream));
 }

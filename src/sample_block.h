@@ -21,5 +21,6 @@ std::uint16_t read_block(std::FILE* stream);
 void flip_block(std::uint16_t count);
 
 // Writes the first count bytes of sample_block back at the position the
-// block was read from. Returns false when the reposition or the write fails.
-bool write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count);
+// block was read from. Returns how many of them reached the file: count, or
+// fewer when the reposition or the write failed (a write can stop part-way).
+std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count);

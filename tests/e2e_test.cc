@@ -1,9 +1,19 @@
 // The built zurpa on real files: console bytes, exit status, file bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,22 +107,161 @@ TEST(OpenFailure, FileTheUserMayNotWrite)
 {
     TempDir dir;
     // Root writes anything, so as root the tool runs as nobody, who must be
-    // able to reach the file but not write it.
-    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
-                                  fs::perms::others_exec | fs::perms::others_read);
+    // able to reach the file but not write it: the folder is opened to all,
+    // and the tool is run from a copy in it, since the build tree may lie
+    // under a home that nobody cannot enter.
+    const auto readable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
+                          fs::perms::others_exec | fs::perms::others_read;
+    fs::permissions(dir.path, readable);
+    const fs::path tool = dir.path / "zurpa";
+    fs::copy_file(ZURPA_BINARY, tool);
+    fs::permissions(tool, readable);
     const std::string sample = signed_sample(1000);
     write_file(dir.path / "locked.raw", sample);
     fs::permissions(dir.path / "locked.raw",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-    const ToolRun run = run_zurpa({"locked.raw"}, dir.path, /*as_nobody=*/true);
-    if (run.status == 127)
-        GTEST_SKIP() << "cannot run the tool as an unprivileged user: " << run.err;
+    const ToolRun run = run_zurpa({"locked.raw"}, dir.path, {tool, drop_to_nobody});
+
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, "File not found!\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(dir.path / "locked.raw"), sample);
+}
+
+// Stops a run that would never end (a device read forever) well before the
+// test's own time-out.
+void time_limit()
+{
+    alarm(20);
+}
+
+struct NotASampleCase {
+    const char* label;
+    std::function<std::string(const fs::path& dir)> make; // returns the argument
+};
+
+class NotASample : public testing::TestWithParam<NotASampleCase> {};
+
+TEST_P(NotASample, IsRefusedLikeAMissingFile)
+{
+    TempDir dir;
+    const std::string arg = GetParam().make(dir.path);
+
+    const ToolRun run = run_zurpa({arg}, dir.path, {ZURPA_BINARY, time_limit});
 
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "File not found!\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(read_file(dir.path / "locked.raw"), sample);
+}
+
+std::string make_fifo(const fs::path& dir)
+{
+    EXPECT_EQ(mkfifo((dir / "pipe.raw").c_str(), 0600), 0);
+    return "pipe.raw";
+}
+
+std::string make_socket(const fs::path& dir)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (dir / "sock.raw").string();
+    EXPECT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    return "sock.raw";
+}
+
+std::string link_to(const fs::path& dir, const fs::path& target)
+{
+    fs::create_symlink(target, dir / "link.raw");
+    return "link.raw";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotASample,
+    testing::Values(
+        NotASampleCase{"endless_device", [](const fs::path&) { return std::string("/dev/zero"); }},
+        NotASampleCase{"random_device",
+                       [](const fs::path&) { return std::string("/dev/urandom"); }},
+        NotASampleCase{"null_device", [](const fs::path&) { return std::string("/dev/null"); }},
+        NotASampleCase{"fifo", make_fifo}, NotASampleCase{"socket", make_socket},
+        NotASampleCase{"link_to_a_device",
+                       [](const fs::path& dir) { return link_to(dir, "/dev/zero"); }},
+        NotASampleCase{"dangling_link",
+                       [](const fs::path& dir) { return link_to(dir, dir / "gone.raw"); }}),
+    case_label);
+
+TEST(Links, ALinkToASampleConvertsTheFileAndStaysALink)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(70000);
+    write_file(dir.path / "kick.raw", sample);
+    fs::create_symlink("kick.raw", dir.path / "kick-alias.raw");
+
+    const ToolRun run = run_zurpa({"kick-alias.raw"}, dir.path);
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "KICK-ALIAS.RAW" + PHASES);
+    EXPECT_TRUE(fs::is_symlink(dir.path / "kick-alias.raw"));
+    EXPECT_TRUE(read_file(dir.path / "kick.raw") == unsigned_form(sample));
+}
+
+TEST(Console, AClosedStandardOutputIsNotTakenByTheSample)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(100000);
+    write_file(dir.path / "a.raw", sample);
+
+    const ToolRun run = run_zurpa({"a.raw"}, dir.path, {ZURPA_BINARY, [] { close(1); }});
+
+    EXPECT_EQ(run.status, 0);
+    const std::string after = read_file(dir.path / "a.raw");
+    ASSERT_EQ(after.size(), sample.size());
+    EXPECT_TRUE(after == unsigned_form(sample));
+}
+
+TEST(Console, StandardOutputOnTheSampleLeavesItAlone)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(100000);
+    const fs::path file = dir.path / "e.raw";
+    write_file(file, sample);
+    const auto onto_sample = [&file] {
+        const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+        if (fd < 0 || dup2(fd, 1) < 0)
+            child_fail("stdout onto the sample");
+    };
+
+    const ToolRun run = run_zurpa({"e.raw"}, dir.path, {ZURPA_BINARY, onto_sample});
+
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(read_file(file) == sample) << "the sample changed";
+}
+
+TEST(Busy, AFileAnotherRunHoldsIsLeftAlone)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(100000);
+    const fs::path file = dir.path / "busy.raw";
+    write_file(file, sample);
+    // The lock a first run holds for its whole run.
+    const int holder = open(file.c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const ToolRun busy = run_zurpa({"busy.raw"}, dir.path);
+    EXPECT_EQ(busy.status, 3);
+    EXPECT_EQ(busy.out, "File not found!\n");
+    EXPECT_TRUE(read_file(file) == sample);
+
+    close(holder);
+    const ToolRun free = run_zurpa({"busy.raw"}, dir.path);
+    EXPECT_EQ(free.status, 0);
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
 }
 
 struct NameCase {
@@ -148,7 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"path_longer_than_the_field", "samples/drums/hihat.raw",
                              "SAMPLES/DRUMS/HIHAT.RAW"},
                     NameCase{"bytes_above_127_unchanged", "caf\xc3\xa9.raw",
-                             "CAF\xc3\xa9.RAW    "}),
+                             "CAF\xc3\xa9.RAW    "},
+                    NameCase{"control_bytes_as_question_marks", "a\x1b]2;x\x07\x7f\tb.raw",
+                             "A?]2;X???B.RAW"},
+                    NameCase{"escape_sequence", "\x1b[31mred.raw", "?[31MRED.RAW "}),
     case_label);
 
 class Sizes : public testing::TestWithParam<std::size_t> {};
@@ -179,15 +331,83 @@ INSTANTIATE_TEST_SUITE_P(AroundTheBlockEdge, Sizes,
                                          3'000'001),
                          [](const auto& p) { return "bytes_" + std::to_string(p.param); });
 
-TEST(Failure, WriteThatFailsIsReported)
+TEST(Failure, AWriteThatStopsPartWayReportsTheExactCount)
 {
-    if (access("/dev/full", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "/dev/full is not here";
     TempDir dir;
-    const ToolRun run = run_zurpa({"/dev/full"}, dir.path);
+    const std::string sample = signed_sample(200000);
+    const fs::path file = dir.path / "limit.raw";
+    write_file(file, sample);
+    // Writes past 100,000 bytes fail, part-way through the second block.
+    const auto file_size_limit = [] {
+        const rlimit limit{100000, 100000};
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            child_fail("file size limit");
+    };
+
+    const ToolRun run = run_zurpa({"limit.raw"}, dir.path, {ZURPA_BINARY, file_size_limit});
+
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "/DEV/FULL     Reading... Converting... Writing... Write error!\n");
+    EXPECT_EQ(run.out, "LIMIT.RAW     Reading... Converting... Writing... "
+                       "Write error! 100000 bytes converted.\n");
     EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample, 100000))
+        << "expected exactly the first 100000 bytes converted";
+}
+
+// A signal during a run is held until the file is whole, then ends the
+// tool. The run is stopped as soon as it has opened the file, so the signal
+// surely arrives mid-run.
+struct SignalCase {
+    const char* label;
+    int sig;
+};
+
+class Interrupt : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(Interrupt, WaitsForTheWholeFileThenEndsByTheSignal)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(dir.path / "long.raw", sample);
+
+    const RunningTool tool = start_zurpa({"long.raw"}, dir.path);
+    const std::string shown = read_until(tool, "Reading... ");
+    ASSERT_EQ(kill(tool.pid, SIGSTOP), 0);
+    int stopped = 0;
+    ASSERT_EQ(waitpid(tool.pid, &stopped, WUNTRACED), tool.pid);
+    ASSERT_TRUE(WIFSTOPPED(stopped)) << "the run ended before it could be stopped";
+    ASSERT_EQ(kill(tool.pid, GetParam().sig), 0);
+    ASSERT_EQ(kill(tool.pid, SIGTERM), 0) << "a second signal";
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_TRUE(run.signal == GetParam().sig || run.signal == SIGTERM)
+        << "ended by signal " << run.signal << ", status " << run.status;
+    EXPECT_EQ(run.out, "LONG.RAW     " + PHASES);
+    EXPECT_TRUE(read_file(dir.path / "long.raw") == unsigned_form(sample)) << "left part converted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,
+                         testing::Values(SignalCase{"interrupt", SIGINT},
+                                         SignalCase{"terminate", SIGTERM},
+                                         SignalCase{"hang_up", SIGHUP}),
+                         case_label);
+
+TEST(Interrupt, ASignalTheCallerIgnoresStaysIgnored)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(1 << 20);
+    write_file(dir.path / "nohup.raw", sample);
+
+    const RunningTool tool =
+        start_zurpa({"nohup.raw"}, dir.path, [] { std::signal(SIGHUP, SIG_IGN); });
+    const std::string shown = read_until(tool, "Reading... ");
+    ASSERT_EQ(kill(tool.pid, SIGHUP), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(read_file(dir.path / "nohup.raw") == unsigned_form(sample));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-// A transfer that would reach the failing offset fails whole, as a device
+// A read that would reach the failing offset fails whole, as a device
 // error would.
 bool reaches(const std::optional<std::size_t>& fail_at, std::size_t pos, std::size_t size)
 {
@@ -33,9 +33,14 @@ ssize_t fake_read(void* cookie, char* buf, std::size_t size)
 ssize_t fake_write(void* cookie, const char* buf, std::size_t size)
 {
     auto& file = *static_cast<FakeFile*>(cookie);
+    // A write that reaches the failing offset takes what fits before it,
+    // as a filling disk does, and fails once nothing fits.
     if (reaches(file.fail_write_at, file.pos, size)) {
-        errno = EIO;
-        return 0;
+        size = *file.fail_write_at > file.pos ? *file.fail_write_at - file.pos : 0;
+        if (size == 0) {
+            errno = ENOSPC;
+            return 0;
+        }
     }
     if (file.pos + size > file.bytes.size())
         file.bytes.resize(file.pos + size);

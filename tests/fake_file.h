@@ -11,7 +11,7 @@ struct FakeFile {
     std::string bytes;
     std::size_t pos = 0;
     std::optional<std::size_t> fail_read_at;  // a read reaching this offset fails
-    std::optional<std::size_t> fail_write_at; // a write reaching this offset fails
+    std::optional<std::size_t> fail_write_at; // writes stop at this offset, as on a full disk
     bool fail_reposition = false;             // absolute seeks fail
     bool fail_position_query = false;         // asking for the position fails
     bool fail_close = false;

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,26 +20,53 @@ namespace {
 constexpr uid_t NOBODY_UID = 65534;
 constexpr gid_t NOGROUP_GID = 65534;
 
-[[noreturn]] void child_fail(const char* what)
+std::vector<char*> argv_of(std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+ToolRun reap(pid_t pid)
+{
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, 0) != pid) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    }
+    ToolRun run;
+    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+    return run;
+}
+
+} // namespace
+
+void child_fail(const char* what)
 {
     std::perror(what);
     _exit(127);
 }
 
-} // namespace
+void drop_to_nobody()
+{
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(NOGROUP_GID) != 0 || setuid(NOBODY_UID) != 0))
+        child_fail("drop privileges");
+}
 
-ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd, bool as_nobody)
+ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
+                  const RunOptions& options)
 {
     TempDir capture;
     const fs::path out_file = capture.path / "stdout";
     const fs::path err_file = capture.path / "stderr";
 
-    std::vector<std::string> words{ZURPA_BINARY};
+    std::vector<std::string> words{options.binary.string()};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = argv_of(words);
 
     const pid_t pid = fork();
     if (pid < 0)
@@ -47,23 +76,82 @@ ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd, boo
         const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             child_fail("redirect");
+        close(out);
+        close(err);
         if (chdir(cwd.c_str()) != 0)
             child_fail("chdir");
-        if (as_nobody && geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(NOGROUP_GID) != 0 || setuid(NOBODY_UID) != 0)
-                child_fail("drop privileges");
-        }
+        if (options.in_child)
+            options.in_child();
         execv(argv[0], argv.data());
         child_fail("execv");
     }
-    int wait_status = 0;
-    if (waitpid(pid, &wait_status, 0) != pid)
-        throw std::runtime_error("waitpid failed");
-
-    ToolRun run;
-    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    ToolRun run = reap(pid);
     run.out = read_file(out_file);
     run.err = read_file(err_file);
+    return run;
+}
+
+RunningTool start_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
+                        const std::function<void()>& in_child)
+{
+    std::vector<std::string> words{ZURPA_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    const std::vector<char*> argv = argv_of(words);
+
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (dup2(pipe_ends[1], 1) < 0 || chdir(cwd.c_str()) != 0)
+            child_fail("child setup");
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(sig, SIG_DFL);
+        if (in_child)
+            in_child();
+        execv(argv[0], argv.data());
+        child_fail("execv");
+    }
+    close(pipe_ends[1]);
+    return {pid, pipe_ends[0]};
+}
+
+namespace {
+
+// Appends the child's output to out until it holds stop (to the end when
+// stop is empty).
+void read_output(int fd, std::string& out, const std::string& stop)
+{
+    char buffer[256];
+    while (stop.empty() || out.find(stop) == std::string::npos) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace
+
+std::string read_until(const RunningTool& tool, const std::string& text)
+{
+    std::string out;
+    read_output(tool.out, out, text);
+    return out;
+}
+
+ToolRun finish(const RunningTool& tool, std::string out_so_far)
+{
+    read_output(tool.out, out_so_far, "");
+    close(tool.out);
+    ToolRun run = reap(tool.pid);
+    run.out = std::move(out_so_far);
     return run;
 }
 

@@ -1,20 +1,55 @@
 // Runs the built zurpa as a child process and collects what it did.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct ToolRun {
     int status = -1; // exit status, or -1 when the child did not exit
+    int signal = 0;  // the signal that ended the child, or 0
     std::string out; // every byte written to standard output
     std::string err; // every byte written to the error stream
 };
 
-// Runs zurpa with args (argv[0] is supplied) in directory cwd. With
-// as_nobody, a root caller drops to the unprivileged "nobody" ids first.
+struct RunOptions {
+    std::filesystem::path binary = ZURPA_BINARY;
+    // Runs in the child after its output is redirected, just before exec;
+    // it reports a failure with child_fail.
+    std::function<void()> in_child;
+};
+
+// Runs zurpa with args (argv[0] is supplied) in directory cwd.
 ToolRun run_zurpa(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                  bool as_nobody = false);
+                  const RunOptions& options = {});
+
+// For in_child: as root, become the unprivileged "nobody" (exits 127 when
+// that is refused).
+void drop_to_nobody();
+
+// Ends the child with status 127 after saying what failed.
+[[noreturn]] void child_fail(const char* what);
+
+// A zurpa started with its standard output on a pipe, for tests that act on
+// it while it runs.
+struct RunningTool {
+    pid_t pid = -1;
+    int out = -1; // read end of the child's standard output
+};
+
+// The child starts with the usual signal actions, whatever the test runner
+// ignores, then in_child runs.
+RunningTool start_zurpa(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                        const std::function<void()>& in_child = {});
+
+// Reads the child's output until it holds text; returns all read so far.
+std::string read_until(const RunningTool& tool, const std::string& text);
+
+// Reads the rest of the output and reaps the child.
+ToolRun finish(const RunningTool& tool, std::string out_so_far);
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.

@@ -1,0 +1,14 @@
+// Opening the sample: the one place where the systems differ in what they
+// can tell about a file and how they keep others off it.
+#pragma once
+
+#include <cstdio>
+
+// Opens the named file for update in binary mode, never creating or
+// truncating it, and returns the stream only when the file is fit to be
+// converted in place: a regular file (a device, a pipe or a socket is no
+// sample), not the file standard output goes to, and held for this run
+// alone. Returns nullptr otherwise, with console_is_sample set when
+// standard output goes to the named file: then any text written would land
+// in the sample.
+std::FILE* open_sample(const char* name, bool& console_is_sample);

@@ -1,0 +1,51 @@
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include "sample_file.h"
+
+namespace {
+
+// Whether standard output is the named file. The shell holds a file it
+// redirects into open for writing, so the open below is refused then too;
+// this tells that case apart, so that nothing is written into the sample.
+bool console_is(const char* name)
+{
+    BY_HANDLE_FILE_INFORMATION console{};
+    if (GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &console) == 0)
+        return false;
+    // No access asked for: only the file's identity.
+    HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION sample{};
+    const bool same = GetFileInformationByHandle(file, &sample) != 0 &&
+                      sample.dwVolumeSerialNumber == console.dwVolumeSerialNumber &&
+                      sample.nFileIndexHigh == console.nFileIndexHigh &&
+                      sample.nFileIndexLow == console.nFileIndexLow;
+    CloseHandle(file);
+    return same;
+}
+
+} // namespace
+
+std::FILE* open_sample(const char* name, bool& console_is_sample)
+{
+    console_is_sample = console_is(name);
+    if (console_is_sample)
+        return nullptr;
+    // Denying other writers for as long as the stream is open keeps a second
+    // run off the file. The name reaches _fsopen in UTF-8: the manifest
+    // makes that the process's code page.
+    std::FILE* stream = _fsopen(name, "r+b", _SH_DENYWR);
+    if (stream == nullptr)
+        return nullptr;
+    // NUL, CON and the other devices open like files; they are no sample.
+    struct _stat64 status {};
+    if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        static_cast<void>(std::fclose(stream));
+        return nullptr;
+    }
+    return stream;
+}
