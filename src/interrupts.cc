@@ -5,8 +5,7 @@
 namespace {
 
 constexpr int HELD[] = {
-    SIGINT,
-    SIGTERM,
+    SIGINT, SIGTERM,
 #ifdef SIGHUP
     SIGHUP, // the terminal went away
 #endif

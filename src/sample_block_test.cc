@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -37,7 +38,7 @@ TEST(FlipBlock, TouchesOnlyTheCountedBytesAndUndoesItself)
 
     flip_block(BLOCK_LIMIT);
     for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{BLOCK_LIMIT - 1}})
-        EXPECT_EQ(sample_block[i], before[i] ^ 0x80u) << "index " << i;
+        EXPECT_EQ(sample_block[i], before[i] ^ 0x80U) << "index " << i;
     EXPECT_EQ(sample_block[BLOCK_LIMIT], before[BLOCK_LIMIT]) << "byte past the count";
 
     flip_block(BLOCK_LIMIT);
@@ -73,9 +74,10 @@ TEST(WriteBlock, WritesBackAtTheGivenPosition)
     std::fpos_t start;
     ASSERT_EQ(std::fgetpos(stream, &start), 0);
     ASSERT_EQ(read_block(stream), 6);
-    std::memcpy(sample_block, "abc", 3);
+    const std::string replacement = "abc";
+    std::copy(replacement.begin(), replacement.end(), sample_block);
 
-    EXPECT_TRUE(write_block(stream, start, 3));
+    EXPECT_EQ(write_block(stream, start, 3), 3);
     EXPECT_EQ(std::fclose(stream), 0);
     EXPECT_EQ(file.bytes, "0123abc789");
 }
@@ -96,7 +98,7 @@ TEST(WriteBlock, ReportsAFailedRepositionOrWrite)
         ASSERT_EQ(std::fgetpos(stream, &start), 0);
         ASSERT_EQ(read_block(stream), 10);
 
-        EXPECT_FALSE(write_block(stream, start, 10)) << (reposition ? "reposition" : "write");
+        EXPECT_EQ(write_block(stream, start, 10), 0) << (reposition ? "reposition" : "write");
         std::fclose(stream);
         EXPECT_EQ(file.bytes, "0123456789");
     }

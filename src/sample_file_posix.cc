@@ -60,7 +60,8 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     if (fd < 0)
         return nullptr;
     const int flags = fcntl(fd, F_GETFL);
-    if (!fit_to_convert(fd, console_is_sample) || flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    if (!fit_to_convert(fd, console_is_sample) || flags == -1 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         close(fd);
         return nullptr;
     }

@@ -114,7 +114,7 @@ TEST(OpenFailure, FileTheUserMayNotWrite)
                           fs::perms::others_exec | fs::perms::others_read;
     fs::permissions(dir.path, readable);
     const fs::path tool = dir.path / "zurpa";
-    fs::copy_file(ZURPA_BINARY, tool);
+    fs::copy_file(tool_path(), tool);
     fs::permissions(tool, readable);
     const std::string sample = signed_sample(1000);
     write_file(dir.path / "locked.raw", sample);
@@ -148,7 +148,7 @@ TEST_P(NotASample, IsRefusedLikeAMissingFile)
     TempDir dir;
     const std::string arg = GetParam().make(dir.path);
 
-    const ToolRun run = run_zurpa({arg}, dir.path, {ZURPA_BINARY, time_limit});
+    const ToolRun run = run_zurpa({arg}, dir.path, {tool_path(), time_limit});
 
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "File not found!\n");
@@ -215,7 +215,7 @@ TEST(Console, AClosedStandardOutputIsNotTakenByTheSample)
     const std::string sample = signed_sample(100000);
     write_file(dir.path / "a.raw", sample);
 
-    const ToolRun run = run_zurpa({"a.raw"}, dir.path, {ZURPA_BINARY, [] { close(1); }});
+    const ToolRun run = run_zurpa({"a.raw"}, dir.path, {tool_path(), [] { close(1); }});
 
     EXPECT_EQ(run.status, 0);
     const std::string after = read_file(dir.path / "a.raw");
@@ -235,7 +235,7 @@ TEST(Console, StandardOutputOnTheSampleLeavesItAlone)
             child_fail("stdout onto the sample");
     };
 
-    const ToolRun run = run_zurpa({"e.raw"}, dir.path, {ZURPA_BINARY, onto_sample});
+    const ToolRun run = run_zurpa({"e.raw"}, dir.path, {tool_path(), onto_sample});
 
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "");
@@ -296,8 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"thirteen_characters", "abcdefghi.raw", "ABCDEFGHI.RAW"},
                     NameCase{"path_longer_than_the_field", "samples/drums/hihat.raw",
                              "SAMPLES/DRUMS/HIHAT.RAW"},
-                    NameCase{"bytes_above_127_unchanged", "caf\xc3\xa9.raw",
-                             "CAF\xc3\xa9.RAW    "},
+                    NameCase{"bytes_above_127_unchanged", "caf\xc3\xa9.raw", "CAF\xc3\xa9.RAW    "},
                     NameCase{"control_bytes_as_question_marks", "a\x1b]2;x\x07\x7f\tb.raw",
                              "A?]2;X???B.RAW"},
                     NameCase{"escape_sequence", "\x1b[31mred.raw", "?[31MRED.RAW "}),
@@ -344,7 +343,7 @@ TEST(Failure, AWriteThatStopsPartWayReportsTheExactCount)
             child_fail("file size limit");
     };
 
-    const ToolRun run = run_zurpa({"limit.raw"}, dir.path, {ZURPA_BINARY, file_size_limit});
+    const ToolRun run = run_zurpa({"limit.raw"}, dir.path, {tool_path(), file_size_limit});
 
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "LIMIT.RAW     Reading... Converting... Writing... "

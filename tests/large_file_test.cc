@@ -1,13 +1,19 @@
-// A file a little over 4 GiB, made sparse, converted by the built zurpa:
-// positions past 2 GiB and 4 GiB must still land on the right bytes.
-// Needs about 4.1 GiB of free disk, since every byte gets written.
+// The long runs: a file a little over 4 GiB, made sparse, converted by the
+// built zurpa (positions past 2 GiB and 4 GiB must still land on the right
+// bytes; needs about 4.1 GiB of free disk, since every byte gets written),
+// and signals sent at many moments of a run of several hundred MiB.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_tool.h"
@@ -92,6 +98,49 @@ TEST(LargeFile, ConvertsPast2And4GiB)
     for (const std::uint64_t offset : {GIB, 3 * GIB, 4 * GIB + 100'000})
         EXPECT_EQ(read_at(file, offset, WINDOW), std::string(WINDOW, '\x80'))
             << "at offset " << offset;
+}
+
+// Whenever a signal lands after the open, the file comes out wholly
+// converted, never mixed, and a run that was still going ends by the signal.
+TEST(LargeInterrupt, EverySignalAtEveryMomentLeavesTheFileWhole)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "long.raw";
+    const std::string original = signed_sample(std::size_t{384} << 20);
+    const std::string converted = unsigned_form(original);
+    write_file(file, original);
+    bool is_converted = false;
+
+    int mid_run = 0;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const int delay_ms : {0, 5, 20, 50, 100, 200}) {
+            const RunningTool tool = start_zurpa({"long.raw"}, dir.path);
+            const std::string shown = read_until(tool, "Reading... ");
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            // Stopped, the run surely is still going when the signal comes.
+            ASSERT_EQ(kill(tool.pid, SIGSTOP), 0);
+            int state = 0;
+            ASSERT_EQ(waitpid(tool.pid, &state, WUNTRACED), tool.pid);
+            const bool stopped = WIFSTOPPED(state);
+            ToolRun run;
+            if (stopped) {
+                ++mid_run;
+                ASSERT_EQ(kill(tool.pid, sig), 0);
+                ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+                run = finish(tool, shown);
+                EXPECT_EQ(run.signal, sig) << "delay " << delay_ms << " ms";
+            } else {
+                close(tool.out);
+                EXPECT_TRUE(WIFEXITED(state) && WEXITSTATUS(state) == 0);
+            }
+            is_converted = !is_converted;
+            const std::string after = read_file(file);
+            ASSERT_EQ(after.size(), original.size());
+            ASSERT_TRUE(after == (is_converted ? converted : original))
+                << "signal " << sig << " after " << delay_ms << " ms left the file mixed";
+        }
+    }
+    EXPECT_GT(mid_run, 0) << "no signal landed during a run";
 }
 
 } // namespace

@@ -23,6 +23,7 @@ constexpr gid_t NOGROUP_GID = 65534;
 std::vector<char*> argv_of(std::vector<std::string>& words)
 {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -43,6 +44,12 @@ ToolRun reap(pid_t pid)
 }
 
 } // namespace
+
+fs::path tool_path()
+{
+    const char* other = std::getenv("ZURPA_TOOL");
+    return other != nullptr && *other != '\0' ? fs::path(other) : fs::path(ZURPA_BINARY);
+}
 
 void child_fail(const char* what)
 {
@@ -94,7 +101,7 @@ ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
 RunningTool start_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
                         const std::function<void()>& in_child)
 {
-    std::vector<std::string> words{ZURPA_BINARY};
+    std::vector<std::string> words{tool_path().string()};
     words.insert(words.end(), args.begin(), args.end());
     const std::vector<char*> argv = argv_of(words);
 

@@ -15,8 +15,12 @@ struct ToolRun {
     std::string err; // every byte written to the error stream
 };
 
+// The tool under test: the one built beside the tests, or the one that the
+// environment's ZURPA_TOOL names (another build of the same source).
+std::filesystem::path tool_path();
+
 struct RunOptions {
-    std::filesystem::path binary = ZURPA_BINARY;
+    std::filesystem::path binary = tool_path();
     // Runs in the child after its output is redirected, just before exec;
     // it reports a failure with child_fail.
     std::function<void()> in_child;
