@@ -1,0 +1,66 @@
+// The DOS call interface (interrupt 21h), as the runtime and the DOS block
+// operations use it: registers in, registers and the carry flag out.
+#pragma once
+
+#include <stdint.h>
+
+struct DosCall {
+    uint16_t ax = 0;
+    uint16_t bx = 0;
+    uint16_t cx = 0;
+    uint16_t dx = 0;
+    uint16_t ds = 0; // 0: the program's own data segment
+    bool failed = false; // carry set on return: ax holds the error code
+};
+
+// The program's one segment: code, data and stack alike.
+inline uint16_t program_segment()
+{
+    uint16_t segment;
+    asm("movw %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
+// Makes the call. With ds set, DS points there for the call, so that a
+// transfer reaches memory outside the program's segment.
+inline DosCall dos(DosCall call)
+{
+    uint16_t ax = call.ax;
+    uint16_t bx = call.bx;
+    uint16_t cx = call.cx;
+    uint16_t dx = call.dx;
+    const uint16_t ds = call.ds != 0 ? call.ds : program_segment();
+    uint16_t carry; // 0, or all ones when the carry came back set
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w[ds], %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds\n\t"
+                 "sbbw %w[carry], %w[carry]"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), [carry] "=D"(carry)
+                 : [ds] "S"(ds)
+                 : "memory", "cc");
+    call.ax = ax;
+    call.bx = bx;
+    call.cx = cx;
+    call.dx = dx;
+    call.failed = carry != 0;
+    return call;
+}
+
+// Ends the process with the status (function 4Ch).
+[[noreturn]] inline void dos_exit(int status)
+{
+    const uint16_t ax = static_cast<uint16_t>(0x4C00 | (status & 0xFF));
+    asm volatile("int $0x21" : : "a"(ax));
+    __builtin_unreachable();
+}
+
+// The segment that sample_block fills, just past the program's stack: its
+// paragraph offset comes from the link (zurpa.ld).
+extern "C" char zurpa_sample_paragraph[];
+
+inline uint16_t sample_segment()
+{
+    return static_cast<uint16_t>(program_segment() +
+                                 reinterpret_cast<uintptr_t>(zurpa_sample_paragraph));
+}

@@ -1,0 +1,27 @@
+// Opening the sample on DOS. A device name (NUL, CON, AUX, PRN, COM1 and
+// the like, in any folder and with any extension) opens like a file; the
+// device query (function 4400h) tells it apart.
+#include "sample_file.h"
+
+#include <cstdint>
+
+#include "dos.h"
+
+std::FILE* open_sample(const char* name, bool& console_is_sample)
+{
+    // DOS cannot tell whether standard output is the same file.
+    console_is_sample = false;
+    std::FILE* stream = std::fopen(name, "r+b");
+    if (stream == nullptr)
+        return nullptr;
+    DosCall query;
+    query.ax = 0x4400;
+    query.bx = stream->handle;
+    query = dos(query);
+    constexpr std::uint16_t IS_DEVICE = 0x80;
+    if (query.failed || (query.dx & IS_DEVICE) != 0) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}

@@ -1,0 +1,118 @@
+// Start-up: the MZ header, the entry, the argument vector from the command
+// tail in the program segment prefix, and the exit with main's status.
+#include <stdint.h>
+
+#include "dos.h"
+
+int main(int argc, char* argv[]);
+
+// The header makes DOS load the program at a segment of its own, with
+// SS:SP at the top of its stack and, past the stack, the 64 KiB of
+// sample_block: DOS refuses to start the program when that much memory is
+// not free. Code and data are one segment; the program has no relocations.
+// The values come from the link (zurpa.ld).
+asm(R"(
+    .section .mzheader, "a"
+    .ascii "MZ"
+    .word zurpa_mz_last_page_bytes
+    .word zurpa_mz_pages
+    .word 0                         # relocations
+    .word 2                         # header paragraphs
+    .word zurpa_mz_extra_paragraphs # the least DOS must give beyond the image
+    .word zurpa_mz_extra_paragraphs # and the most: nothing more is wanted
+    .word 0                         # SS, relative to the load segment
+    .word zurpa_stack_top           # SP
+    .word 0                         # checksum
+    .word zurpa_start               # IP
+    .word 0                         # CS, relative to the load segment
+    .word 0x1C                      # where the relocation table would be
+    .word 0                         # overlay
+    .word 0, 0                      # to 32 bytes
+
+    .section .text.start, "ax"
+    .globl zurpa_start
+zurpa_start:
+    movw %ds, %bx                   # DOS enters with DS on the PSP
+    movw %ss, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movzwl %sp, %esp                # 32-bit code wants the stack's top half 0
+    cld
+    # DOS hands over the memory beyond the file as it finds it: zero the
+    # static data, then sample_block.
+    movw $zurpa_bss_start, %di
+    movw $zurpa_bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+    addw $zurpa_sample_paragraph, %ax
+    movw %ax, %es
+    xorw %di, %di
+    movw $0x8000, %cx
+    xorw %ax, %ax
+    rep stosw
+    movw %ds, %ax
+    movw %ax, %es
+    movzwl %bx, %ebx
+    pushl %ebx
+    calll zurpa_dos_start
+)");
+
+namespace {
+
+constexpr int MOST_ARGUMENTS = 64;
+
+char program_name[] = "ZURPA";
+char command_tail[128];
+char* arguments[MOST_ARGUMENTS + 2];
+
+// A byte of the program segment prefix.
+uint8_t psp_byte(uint16_t psp, uint16_t offset)
+{
+    uint8_t byte;
+    asm volatile("pushw %%fs\n\t"
+                 "movw %w1, %%fs\n\t"
+                 "movb %%fs:(%2), %0\n\t"
+                 "popw %%fs"
+                 : "=q"(byte)
+                 : "r"(psp), "r"(static_cast<uint32_t>(offset)));
+    return byte;
+}
+
+bool is_blank(char byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+} // namespace
+
+// The command tail (offset 80h: its length, then the text, ending in CR)
+// split on blanks, after "ZURPA" as the program's name.
+extern "C" [[noreturn]] void zurpa_dos_start(uint16_t psp)
+{
+    uint16_t length = psp_byte(psp, 0x80);
+    if (length > 127)
+        length = 127;
+    uint16_t used = 0;
+    for (; used < length; ++used) {
+        const char byte = static_cast<char>(psp_byte(psp, static_cast<uint16_t>(0x81 + used)));
+        if (byte == '\r')
+            break;
+        command_tail[used] = byte;
+    }
+    command_tail[used] = '\0';
+
+    int count = 0;
+    arguments[count++] = program_name;
+    for (char* at = command_tail; *at != '\0';) {
+        while (is_blank(*at))
+            *at++ = '\0';
+        if (*at == '\0' || count > MOST_ARGUMENTS)
+            break;
+        arguments[count++] = at;
+        while (*at != '\0' && !is_blank(*at))
+            ++at;
+    }
+    arguments[count] = nullptr;
+    dos_exit(main(count, arguments));
+}

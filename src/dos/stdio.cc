@@ -1,0 +1,204 @@
+// The stream calls, on DOS's handle functions (3Dh open, 3Eh close, 40h
+// write, 42h seek). The sample's bytes move in the DOS block operations.
+#include <cstdio>
+#include <stdarg.h>
+
+#include "dos.h"
+
+FILE zurpa_dos_stdout = {1, true, false, true};
+
+namespace {
+
+// The tool opens one file at a time.
+FILE sample_stream = {0, false, false, false};
+
+// One formatted message, built whole before it is written.
+struct Text {
+    char bytes[512];
+    size_t size = 0;
+    bool translate = false;
+
+    void put(char byte)
+    {
+        if (translate && byte == '\n')
+            put_raw('\r');
+        put_raw(byte);
+    }
+    void put_raw(char byte)
+    {
+        // A message longer than the buffer is cut, never overrun.
+        if (size < sizeof bytes)
+            bytes[size++] = byte;
+    }
+};
+
+void put_decimal(Text& text, unsigned long long value)
+{
+    // Digits by long division in 16-bit pieces, so that no 64-bit division
+    // (a helper call that the runtime does not have) is needed.
+    uint16_t limbs[4] = {static_cast<uint16_t>(value >> 48), static_cast<uint16_t>(value >> 32),
+                         static_cast<uint16_t>(value >> 16), static_cast<uint16_t>(value)};
+    char digits[20];
+    int count = 0;
+    do {
+        uint32_t remainder = 0;
+        bool zero = true;
+        for (uint16_t& limb : limbs) {
+            const uint32_t part = (remainder << 16) | limb;
+            limb = static_cast<uint16_t>(part / 10);
+            remainder = part % 10;
+            zero = zero && limb == 0;
+        }
+        digits[count++] = static_cast<char>('0' + remainder);
+        if (zero)
+            break;
+    } while (true);
+    while (count > 0)
+        text.put(digits[--count]);
+}
+
+void format(Text& text, const char* spec, va_list args)
+{
+    while (*spec != '\0') {
+        if (*spec != '%') {
+            text.put(*spec++);
+            continue;
+        }
+        ++spec;
+        const bool left = *spec == '-';
+        if (left)
+            ++spec;
+        size_t width = 0;
+        while (*spec >= '0' && *spec <= '9')
+            width = width * 10 + static_cast<size_t>(*spec++ - '0');
+        if (*spec == 's') {
+            const char* string = va_arg(args, const char*);
+            size_t length = 0;
+            while (string[length] != '\0')
+                ++length;
+            for (size_t pad = length; !left && pad < width; ++pad)
+                text.put(' ');
+            for (size_t i = 0; i < length; ++i)
+                text.put(string[i]);
+            for (size_t pad = length; left && pad < width; ++pad)
+                text.put(' ');
+            ++spec;
+        } else if (spec[0] == 'l' && spec[1] == 'l' && spec[2] == 'u') {
+            put_decimal(text, va_arg(args, unsigned long long));
+            spec += 3;
+        } else if (*spec == '%') {
+            text.put('%');
+            ++spec;
+        } else {
+            return; // not a format this runtime knows
+        }
+    }
+}
+
+int write_text(FILE* stream, const char* spec, va_list args)
+{
+    Text text;
+    text.translate = stream->text;
+    format(text, spec, args);
+    if (text.size == 0)
+        return 0;
+    DosCall call;
+    call.ax = 0x4000;
+    call.bx = stream->handle;
+    call.cx = static_cast<uint16_t>(text.size);
+    call.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text.bytes));
+    call = dos(call);
+    if (call.failed || call.ax != text.size) {
+        stream->error = true;
+        return -1;
+    }
+    return static_cast<int>(text.size);
+}
+
+} // namespace
+
+FILE* fopen(const char* name, const char* mode)
+{
+    if (sample_stream.open || mode[0] != 'r' || mode[1] != '+')
+        return nullptr;
+    DosCall call;
+    call.ax = 0x3D02; // read and write
+    call.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
+    call = dos(call);
+    if (call.failed)
+        return nullptr;
+    sample_stream = {call.ax, false, false, true};
+    return &sample_stream;
+}
+
+int fclose(FILE* stream)
+{
+    DosCall call;
+    call.ax = 0x3E00;
+    call.bx = stream->handle;
+    stream->open = false;
+    return dos(call).failed ? EOF : 0;
+}
+
+int fflush(FILE* stream)
+{
+    // Nothing is held back: every call went to DOS already.
+    return stream->error ? EOF : 0;
+}
+
+int ferror(FILE* stream)
+{
+    return stream->error ? 1 : 0;
+}
+
+int fgetpos(FILE* stream, fpos_t* position)
+{
+    DosCall call;
+    call.ax = 0x4201; // from the current position, by 0
+    call.bx = stream->handle;
+    call = dos(call);
+    if (call.failed) {
+        stream->error = true;
+        return -1;
+    }
+    *position = (static_cast<uint32_t>(call.dx) << 16) | call.ax;
+    return 0;
+}
+
+int fsetpos(FILE* stream, const fpos_t* position)
+{
+    DosCall call;
+    call.ax = 0x4200; // from the start of the file
+    call.bx = stream->handle;
+    call.cx = static_cast<uint16_t>(*position >> 16);
+    call.dx = static_cast<uint16_t>(*position);
+    call = dos(call);
+    if (call.failed) {
+        stream->error = true;
+        return -1;
+    }
+    return 0;
+}
+
+int setvbuf(FILE*, char*, int, size_t)
+{
+    return 0; // unbuffered whatever is asked
+}
+
+int fprintf(FILE* stream, const char* spec, ...)
+{
+    va_list args;
+    va_start(args, spec);
+    const int written = write_text(stream, spec, args);
+    va_end(args);
+    return written;
+}
+
+int printf(const char* spec, ...)
+{
+    va_list args;
+    va_start(args, spec);
+    const int written = write_text(stdout, spec, args);
+    va_end(args);
+    return written;
+}
