@@ -9,7 +9,7 @@ struct DosCall {
     uint16_t bx = 0;
     uint16_t cx = 0;
     uint16_t dx = 0;
-    uint16_t ds = 0; // 0: the program's own data segment
+    uint16_t ds = 0;     // 0: the program's own data segment
     bool failed = false; // carry set on return: ax holds the error code
 };
 
