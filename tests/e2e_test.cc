@@ -392,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,
                                          SignalCase{"hang_up", SIGHUP}),
                          case_label);
 
-TEST(Interrupt, ASignalTheCallerIgnoresStaysIgnored)
+TEST(IgnoredSignal, StaysIgnoredThroughARun)
 {
     TempDir dir;
     const std::string sample = signed_sample(1 << 20);

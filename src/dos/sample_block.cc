@@ -5,12 +5,16 @@
 
 #include "dos.h"
 
-std::uint16_t read_block(std::FILE* stream)
+namespace {
+
+// Function 3Fh (read) or 40h (write) between the stream and the block's
+// segment; returns the bytes moved, 0 on a failed call.
+std::uint16_t move_block(std::FILE* stream, std::uint16_t function, std::uint16_t count)
 {
     DosCall call;
-    call.ax = 0x3F00;
+    call.ax = function;
     call.bx = stream->handle;
-    call.cx = BLOCK_LIMIT;
+    call.cx = count;
     call.ds = sample_segment();
     call = dos(call);
     if (call.failed) {
@@ -18,6 +22,13 @@ std::uint16_t read_block(std::FILE* stream)
         return 0;
     }
     return call.ax;
+}
+
+} // namespace
+
+std::uint16_t read_block(std::FILE* stream)
+{
+    return move_block(stream, 0x3F00, BLOCK_LIMIT);
 }
 
 void flip_block(std::uint16_t count)
@@ -56,18 +67,9 @@ std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint
         return 0;
     if (std::fsetpos(stream, &start) != 0)
         return 0;
-    DosCall call;
-    call.ax = 0x4000;
-    call.bx = stream->handle;
-    call.cx = count;
-    call.ds = sample_segment();
-    call = dos(call);
-    if (call.failed) {
-        stream->error = true;
-        return 0;
-    }
+    const std::uint16_t written = move_block(stream, 0x4000, count);
     // A full disk shows as a short count, without an error.
-    if (call.ax != count)
+    if (written != count)
         stream->error = true;
-    return call.ax;
+    return written;
 }
