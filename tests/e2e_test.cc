@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -371,10 +370,8 @@ TEST_P(Interrupt, WaitsForTheWholeFileThenEndsByTheSignal)
 
     const RunningTool tool = start_zurpa({"long.raw"}, dir.path);
     const std::string shown = read_until(tool, "Reading... ");
-    ASSERT_EQ(kill(tool.pid, SIGSTOP), 0);
-    int stopped = 0;
-    ASSERT_EQ(waitpid(tool.pid, &stopped, WUNTRACED), tool.pid);
-    ASSERT_TRUE(WIFSTOPPED(stopped)) << "the run ended before it could be stopped";
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
     ASSERT_EQ(kill(tool.pid, GetParam().sig), 0);
     ASSERT_EQ(kill(tool.pid, SIGTERM), 0) << "a second signal";
     ASSERT_EQ(kill(tool.pid, SIGCONT), 0);

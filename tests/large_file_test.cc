@@ -3,8 +3,6 @@
 // bytes; needs about 4.1 GiB of free disk, since every byte gets written),
 // and signals sent at many moments of a run of several hundred MiB.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -117,21 +115,16 @@ TEST(LargeInterrupt, EverySignalAtEveryMomentLeavesTheFileWhole)
             const RunningTool tool = start_zurpa({"long.raw"}, dir.path);
             const std::string shown = read_until(tool, "Reading... ");
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            // Stopped, the run surely is still going when the signal comes.
-            ASSERT_EQ(kill(tool.pid, SIGSTOP), 0);
-            int state = 0;
-            ASSERT_EQ(waitpid(tool.pid, &state, WUNTRACED), tool.pid);
-            const bool stopped = WIFSTOPPED(state);
-            ToolRun run;
-            if (stopped) {
+            ToolRun ended;
+            if (stop_while_running(tool, ended)) {
                 ++mid_run;
                 ASSERT_EQ(kill(tool.pid, sig), 0);
                 ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-                run = finish(tool, shown);
+                const ToolRun run = finish(tool, shown);
                 EXPECT_EQ(run.signal, sig) << "delay " << delay_ms << " ms";
             } else {
-                close(tool.out);
-                EXPECT_TRUE(WIFEXITED(state) && WEXITSTATUS(state) == 0);
+                EXPECT_EQ(ended.signal, 0);
+                EXPECT_EQ(ended.status, 0) << "a run that ended before the signal";
             }
             is_converted = !is_converted;
             const std::string after = read_file(file);

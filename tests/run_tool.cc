@@ -20,6 +20,14 @@ namespace {
 constexpr uid_t NOBODY_UID = 65534;
 constexpr gid_t NOGROUP_GID = 65534;
 
+// The tool and its arguments, as words for exec.
+std::vector<std::string> command(const fs::path& binary, const std::vector<std::string>& args)
+{
+    std::vector<std::string> words{binary.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
 std::vector<char*> argv_of(std::vector<std::string>& words)
 {
     std::vector<char*> argv;
@@ -30,17 +38,27 @@ std::vector<char*> argv_of(std::vector<std::string>& words)
     return argv;
 }
 
-ToolRun reap(pid_t pid)
+ToolRun ended_as(int wait_status)
 {
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) != pid) {
-        if (errno != EINTR)
-            throw std::runtime_error("waitpid failed");
-    }
     ToolRun run;
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     return run;
+}
+
+int wait_for(pid_t pid, int options)
+{
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, options) != pid) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    }
+    return wait_status;
+}
+
+ToolRun reap(pid_t pid)
+{
+    return ended_as(wait_for(pid, 0));
 }
 
 } // namespace
@@ -71,8 +89,7 @@ ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
     const fs::path out_file = capture.path / "stdout";
     const fs::path err_file = capture.path / "stderr";
 
-    std::vector<std::string> words{options.binary.string()};
-    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> words = command(options.binary, args);
     const std::vector<char*> argv = argv_of(words);
 
     const pid_t pid = fork();
@@ -101,8 +118,7 @@ ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
 RunningTool start_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
                         const std::function<void()>& in_child)
 {
-    std::vector<std::string> words{tool_path().string()};
-    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> words = command(tool_path(), args);
     const std::vector<char*> argv = argv_of(words);
 
     int pipe_ends[2];
@@ -151,6 +167,19 @@ std::string read_until(const RunningTool& tool, const std::string& text)
     std::string out;
     read_output(tool.out, out, text);
     return out;
+}
+
+bool stop_while_running(const RunningTool& tool, ToolRun& ended)
+{
+    if (kill(tool.pid, SIGSTOP) != 0)
+        throw std::runtime_error("cannot stop the tool");
+    const int state = wait_for(tool.pid, WUNTRACED);
+    if (WIFSTOPPED(state))
+        return true;
+    // It ended first and is reaped: finish() must not wait for it again.
+    close(tool.out);
+    ended = ended_as(state);
+    return false;
 }
 
 ToolRun finish(const RunningTool& tool, std::string out_so_far)

@@ -52,6 +52,11 @@ RunningTool start_zurpa(const std::vector<std::string>& args, const std::filesys
 // Reads the child's output until it holds text; returns all read so far.
 std::string read_until(const RunningTool& tool, const std::string& text);
 
+// Stops the child (SIGSTOP) and returns true once it is stopped, so that a
+// signal sent next surely arrives while it runs; false when it had already
+// ended, in which case it is reaped and ended tells how.
+bool stop_while_running(const RunningTool& tool, ToolRun& ended);
+
 // Reads the rest of the output and reaps the child.
 ToolRun finish(const RunningTool& tool, std::string out_so_far);
 

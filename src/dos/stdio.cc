@@ -57,21 +57,21 @@ void put_decimal(Text& text, unsigned long long value)
         text.put(digits[--count]);
 }
 
-void format(Text& text, const char* spec, va_list args)
+void format(Text& text, const char* pattern, va_list args)
 {
-    while (*spec != '\0') {
-        if (*spec != '%') {
-            text.put(*spec++);
+    while (*pattern != '\0') {
+        if (*pattern != '%') {
+            text.put(*pattern++);
             continue;
         }
-        ++spec;
-        const bool left = *spec == '-';
+        ++pattern;
+        const bool left = *pattern == '-';
         if (left)
-            ++spec;
+            ++pattern;
         size_t width = 0;
-        while (*spec >= '0' && *spec <= '9')
-            width = width * 10 + static_cast<size_t>(*spec++ - '0');
-        if (*spec == 's') {
+        while (*pattern >= '0' && *pattern <= '9')
+            width = width * 10 + static_cast<size_t>(*pattern++ - '0');
+        if (*pattern == 's') {
             const char* string = va_arg(args, const char*);
             size_t length = 0;
             while (string[length] != '\0')
@@ -82,24 +82,24 @@ void format(Text& text, const char* spec, va_list args)
                 text.put(string[i]);
             for (size_t pad = length; left && pad < width; ++pad)
                 text.put(' ');
-            ++spec;
-        } else if (spec[0] == 'l' && spec[1] == 'l' && spec[2] == 'u') {
+            ++pattern;
+        } else if (pattern[0] == 'l' && pattern[1] == 'l' && pattern[2] == 'u') {
             put_decimal(text, va_arg(args, unsigned long long));
-            spec += 3;
-        } else if (*spec == '%') {
+            pattern += 3;
+        } else if (*pattern == '%') {
             text.put('%');
-            ++spec;
+            ++pattern;
         } else {
             return; // not a format this runtime knows
         }
     }
 }
 
-int write_text(FILE* stream, const char* spec, va_list args)
+int write_text(FILE* stream, const char* pattern, va_list args)
 {
     Text text;
     text.translate = stream->text;
-    format(text, spec, args);
+    format(text, pattern, args);
     if (text.size == 0)
         return 0;
     DosCall call;
@@ -140,10 +140,9 @@ int fclose(FILE* stream)
     return dos(call).failed ? EOF : 0;
 }
 
-int fflush(FILE* stream)
+int fflush(FILE*)
 {
-    // Nothing is held back: every call went to DOS already.
-    return stream->error ? EOF : 0;
+    return 0; // nothing is held back: every call went to DOS already
 }
 
 int ferror(FILE* stream)
@@ -151,33 +150,37 @@ int ferror(FILE* stream)
     return stream->error ? 1 : 0;
 }
 
-int fgetpos(FILE* stream, fpos_t* position)
+namespace {
+
+// Function 42h: moves to offset from the start of the file (origin 0) or
+// from the current position (origin 1), and tells where that is.
+bool seek(FILE* stream, uint8_t origin, uint32_t offset, fpos_t& position)
 {
     DosCall call;
-    call.ax = 0x4201; // from the current position, by 0
+    call.ax = static_cast<uint16_t>(0x4200 | origin);
     call.bx = stream->handle;
+    call.cx = static_cast<uint16_t>(offset >> 16);
+    call.dx = static_cast<uint16_t>(offset);
     call = dos(call);
     if (call.failed) {
         stream->error = true;
-        return -1;
+        return false;
     }
-    *position = (static_cast<uint32_t>(call.dx) << 16) | call.ax;
-    return 0;
+    position = (static_cast<uint32_t>(call.dx) << 16) | call.ax;
+    return true;
+}
+
+} // namespace
+
+int fgetpos(FILE* stream, fpos_t* position)
+{
+    return seek(stream, 1, 0, *position) ? 0 : -1;
 }
 
 int fsetpos(FILE* stream, const fpos_t* position)
 {
-    DosCall call;
-    call.ax = 0x4200; // from the start of the file
-    call.bx = stream->handle;
-    call.cx = static_cast<uint16_t>(*position >> 16);
-    call.dx = static_cast<uint16_t>(*position);
-    call = dos(call);
-    if (call.failed) {
-        stream->error = true;
-        return -1;
-    }
-    return 0;
+    fpos_t reached = 0;
+    return seek(stream, 0, *position, reached) ? 0 : -1;
 }
 
 int setvbuf(FILE*, char*, int, size_t)
@@ -185,20 +188,20 @@ int setvbuf(FILE*, char*, int, size_t)
     return 0; // unbuffered whatever is asked
 }
 
-int fprintf(FILE* stream, const char* spec, ...)
+int fprintf(FILE* stream, const char* pattern, ...)
 {
     va_list args;
-    va_start(args, spec);
-    const int written = write_text(stream, spec, args);
+    va_start(args, pattern);
+    const int written = write_text(stream, pattern, args);
     va_end(args);
     return written;
 }
 
-int printf(const char* spec, ...)
+int printf(const char* pattern, ...)
 {
     va_list args;
-    va_start(args, spec);
-    const int written = write_text(stdout, spec, args);
+    va_start(args, pattern);
+    const int written = write_text(stdout, pattern, args);
     va_end(args);
     return written;
 }
