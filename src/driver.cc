@@ -44,6 +44,7 @@ void make_display_name(char* text)
 // converted counts the bytes that have reached the file in unsigned form.
 int convert_blocks(std::FILE* stream, std::FILE* console, unsigned long long& converted)
 {
+    const unsigned long long length = sample_length(stream);
     std::fpos_t start;
     if (std::fgetpos(stream, &start) != 0)
         return fail(console, "Read", converted);
@@ -58,12 +59,23 @@ int convert_blocks(std::FILE* stream, std::FILE* console, unsigned long long& co
         flip_block(count);
         if (first)
             say(console, "Writing... ");
-        const std::uint16_t written = write_block(stream, start, count);
+        // Another process may have cut the file short since the read:
+        // nothing goes back past its end now, so the file never grows.
+        const unsigned long long end = sample_length(stream);
+        const unsigned long long left = end > converted ? end - converted : 0;
+        const std::uint16_t room = left < count ? static_cast<std::uint16_t>(left) : count;
+        const std::uint16_t written = write_block(stream, start, room);
         converted += written;
         if (written != count)
-            return fail(console, "Write", converted);
-        if (count < BLOCK_LIMIT)
+            return fail(console, "Write", end < converted ? end : converted);
+        if (count < BLOCK_LIMIT) {
+            // Shorter now than at the open: the file was cut short under
+            // the run, and may have lost converted bytes since.
+            const unsigned long long end_now = sample_length(stream);
+            if (end_now < length)
+                return fail(console, "Write", end_now < converted ? end_now : converted);
             return STATUS_OK;
+        }
         // The next block starts where this one was written back to; the
         // stream still knows that position here, so asking costs no system
         // call. An update stream may not go from writing to reading without

@@ -7,8 +7,13 @@
 // Opens the named file for update in binary mode, never creating or
 // truncating it, and returns the stream only when the file is fit to be
 // converted in place: a regular file (a device, a pipe or a socket is no
-// sample), not the file standard output goes to, and held for this run
-// alone. Returns nullptr otherwise, with console_is_sample set when
-// standard output goes to the named file: then any text written would land
-// in the sample.
+// sample) that may be written, not the file standard output goes to, and
+// held for this run alone. Returns nullptr otherwise, with
+// console_is_sample set when standard output goes to the named file: then
+// any text written would land in the sample.
 std::FILE* open_sample(const char* name, bool& console_is_sample);
+
+// The sample's length now. Another process may cut the file short during a
+// run; no byte is written back past the end this gives, so the file never
+// grows.
+unsigned long long sample_length(std::FILE* stream);

@@ -1,3 +1,4 @@
+#include <io.h>
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -48,4 +49,11 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
         return nullptr;
     }
     return stream;
+}
+
+unsigned long long sample_length(std::FILE* stream)
+{
+    // Denied to other writers, the file keeps its length; asking is cheap.
+    const __int64 length = _filelengthi64(_fileno(stream));
+    return length < 0 ? ~0ULL : static_cast<unsigned long long>(length);
 }

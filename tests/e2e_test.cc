@@ -128,6 +128,23 @@ TEST(OpenFailure, FileTheUserMayNotWrite)
     EXPECT_EQ(read_file(dir.path / "locked.raw"), sample);
 }
 
+// As root too, which may write anything: a file with no write bit is
+// read-only, as the read-only attribute is on DOS and Windows.
+TEST(OpenFailure, FileWithNoWriteBitIsRefusedForEveryone)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(1000);
+    write_file(dir.path / "r.raw", sample);
+    fs::permissions(dir.path / "r.raw",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const ToolRun run = run_zurpa({"r.raw"}, dir.path);
+
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "File not found!\n");
+    EXPECT_EQ(read_file(dir.path / "r.raw"), sample);
+}
+
 // Stops a run that would never end (a device read forever) well before the
 // test's own time-out.
 void time_limit()
@@ -190,7 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         NotASampleCase{"link_to_a_device",
                        [](const fs::path& dir) { return link_to(dir, "/dev/zero"); }},
         NotASampleCase{"dangling_link",
-                       [](const fs::path& dir) { return link_to(dir, dir / "gone.raw"); }}),
+                       [](const fs::path& dir) { return link_to(dir, dir / "gone.raw"); }},
+        NotASampleCase{"pseudo_terminal_master",
+                       [](const fs::path&) { return std::string("/dev/ptmx"); }},
+        NotASampleCase{"proc_file", [](const fs::path&) { return std::string("/proc/self/comm"); }},
+        NotASampleCase{"link_to_a_proc_file",
+                       [](const fs::path& dir) { return link_to(dir, "/proc/self/comm"); }}),
     case_label);
 
 TEST(Links, ALinkToASampleConvertsTheFileAndStaysALink)
@@ -329,27 +351,30 @@ INSTANTIATE_TEST_SUITE_P(AroundTheBlockEdge, Sizes,
                                          3'000'001),
                          [](const auto& p) { return "bytes_" + std::to_string(p.param); });
 
-TEST(Failure, AWriteThatStopsPartWayReportsTheExactCount)
+// From a shell with no trap, as a user's `ulimit -f` sets it: the write
+// that crosses the limit fails instead of killing the run part-way.
+TEST(Failure, AFileSizeLimitEndsTheRunWithTheExactCount)
 {
     TempDir dir;
-    const std::string sample = signed_sample(200000);
+    const std::string sample = signed_sample(300000);
     const fs::path file = dir.path / "limit.raw";
     write_file(file, sample);
-    // Writes past 100,000 bytes fail, part-way through the second block.
-    const auto file_size_limit = [] {
-        const rlimit limit{100000, 100000};
-        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            child_fail("file size limit");
-    };
 
-    const ToolRun run = run_zurpa({"limit.raw"}, dir.path, {tool_path(), file_size_limit});
+    // 200 of the shell's blocks, part-way through the second or third block.
+    const ToolRun run =
+        run_zurpa({"-c", "ulimit -f 200 && exec \"$0\" limit.raw", tool_path().string()}, dir.path,
+                  {"/bin/sh", {}});
 
+    EXPECT_EQ(run.signal, 0) << "killed part-way";
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "LIMIT.RAW     Reading... Converting... Writing... "
-                       "Write error! 100000 bytes converted.\n");
+    const std::string head = "LIMIT.RAW     Reading... Converting... Writing... Write error! ";
+    ASSERT_EQ(run.out.substr(0, head.size()), head);
+    const std::size_t limit = std::stoul(run.out.substr(head.size()));
+    EXPECT_TRUE(limit == 200 * 512 || limit == 200 * 1024) << run.out;
+    EXPECT_EQ(run.out, head + std::to_string(limit) + " bytes converted.\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample, 100000))
-        << "expected exactly the first 100000 bytes converted";
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample, limit))
+        << "expected exactly the first " << limit << " bytes converted";
 }
 
 // A signal during a run is held until the file is whole, then ends the
@@ -383,27 +408,104 @@ TEST_P(Interrupt, WaitsForTheWholeFileThenEndsByTheSignal)
     EXPECT_TRUE(read_file(dir.path / "long.raw") == unsigned_form(sample)) << "left part converted";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,
-                         testing::Values(SignalCase{"interrupt", SIGINT},
-                                         SignalCase{"terminate", SIGTERM},
-                                         SignalCase{"hang_up", SIGHUP}),
-                         case_label);
+INSTANTIATE_TEST_SUITE_P(
+    Signals, Interrupt,
+    testing::Values(SignalCase{"interrupt", SIGINT}, SignalCase{"terminate", SIGTERM},
+                    SignalCase{"hang_up", SIGHUP}, SignalCase{"quit", SIGQUIT},
+                    SignalCase{"user_1", SIGUSR1}, SignalCase{"alarm", SIGALRM},
+                    SignalCase{"cpu_limit", SIGXCPU}, SignalCase{"broken_pipe", SIGPIPE},
+                    SignalCase{"real_time", SIGRTMIN + 2}),
+    case_label);
 
-TEST(IgnoredSignal, StaysIgnoredThroughARun)
+class IgnoredSignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(IgnoredSignal, StaysIgnoredThroughARun)
 {
     TempDir dir;
-    const std::string sample = signed_sample(1 << 20);
+    const std::string sample = signed_sample(32 << 20);
     write_file(dir.path / "nohup.raw", sample);
+    const int sig = GetParam().sig;
 
     const RunningTool tool =
-        start_zurpa({"nohup.raw"}, dir.path, [] { std::signal(SIGHUP, SIG_IGN); });
+        start_zurpa({"nohup.raw"}, dir.path, [sig] { std::signal(sig, SIG_IGN); });
     const std::string shown = read_until(tool, "Reading... ");
-    ASSERT_EQ(kill(tool.pid, SIGHUP), 0);
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    ASSERT_EQ(kill(tool.pid, sig), 0);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
     const ToolRun run = finish(tool, shown);
 
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "NOHUP.RAW    " + PHASES);
     EXPECT_TRUE(read_file(dir.path / "nohup.raw") == unsigned_form(sample));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
+                         testing::Values(SignalCase{"hang_up", SIGHUP},
+                                         SignalCase{"quit", SIGQUIT}),
+                         case_label);
+
+// Another process cuts the file short while the run is stopped. Holding the
+// file open itself, the test keeps zurpa from taking a lease, so the cut
+// lands; the run then writes nothing past the new end.
+TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    const fs::path file = dir.path / "cut.raw";
+    write_file(file, sample);
+    const int other = open(file.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+
+    const RunningTool tool = start_zurpa({"cut.raw"}, dir.path);
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    ASSERT_EQ(ftruncate(other, 1000), 0);
+    close(other);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "CUT.RAW       Reading... Converting... Writing... "
+                       "Write error! 1000 bytes converted.\n");
+    const std::string after = read_file(file);
+    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
+    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+}
+
+// With no other open of the file, zurpa holds a lease on it: another
+// process cannot open it meanwhile (a non-blocking open is refused, a
+// blocking one waits), and a second zurpa's refused open does not end the
+// first run.
+TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    const fs::path file = dir.path / "held.raw";
+    write_file(file, sample);
+
+    const RunningTool tool = start_zurpa({"held.raw"}, dir.path);
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    const int other = open(file.c_str(), O_RDWR | O_NONBLOCK);
+    const int open_error = errno;
+    if (other >= 0)
+        close(other);
+    const ToolRun second = run_zurpa({"held.raw"}, dir.path);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_LT(other, 0) << "opened during the run";
+    EXPECT_EQ(open_error, EWOULDBLOCK);
+    EXPECT_EQ(second.status, 3);
+    EXPECT_EQ(second.out, "File not found!\n");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "HELD.RAW     " + PHASES);
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
 }
 
 } // namespace

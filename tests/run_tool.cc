@@ -61,6 +61,20 @@ ToolRun reap(pid_t pid)
     return ended_as(wait_for(pid, 0));
 }
 
+// A user's shell starts a program with every signal at its default and none
+// blocked, whatever the test runner ignores or blocks.
+void default_signals()
+{
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            static_cast<void>(std::signal(sig, SIG_DFL));
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
+        child_fail("signal mask");
+}
+
 } // namespace
 
 fs::path tool_path()
@@ -104,6 +118,7 @@ ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
         close(err);
         if (chdir(cwd.c_str()) != 0)
             child_fail("chdir");
+        default_signals();
         if (options.in_child)
             options.in_child();
         execv(argv[0], argv.data());
@@ -132,8 +147,7 @@ RunningTool start_zurpa(const std::vector<std::string>& args, const fs::path& cw
             child_fail("child setup");
         close(pipe_ends[0]);
         close(pipe_ends[1]);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-            std::signal(sig, SIG_DFL);
+        default_signals();
         if (in_child)
             in_child();
         execv(argv[0], argv.data());

@@ -21,8 +21,9 @@ std::filesystem::path tool_path();
 
 struct RunOptions {
     std::filesystem::path binary = tool_path();
-    // Runs in the child after its output is redirected, just before exec;
-    // it reports a failure with child_fail.
+    // Runs in the child after its output is redirected and its signals are
+    // put to their defaults, just before exec; it reports a failure with
+    // child_fail.
     std::function<void()> in_child;
 };
 
@@ -44,8 +45,8 @@ struct RunningTool {
     int out = -1; // read end of the child's standard output
 };
 
-// The child starts with the usual signal actions, whatever the test runner
-// ignores, then in_child runs.
+// The child starts with every signal at its default action and none
+// blocked, whatever the test runner ignores, then in_child runs.
 RunningTool start_zurpa(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                         const std::function<void()>& in_child = {});
 

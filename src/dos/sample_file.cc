@@ -25,3 +25,9 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     }
     return stream;
 }
+
+unsigned long long sample_length(std::FILE* stream)
+{
+    // Nothing else runs during a run: the length found at the open holds.
+    return stream->length;
+}

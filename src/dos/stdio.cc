@@ -5,12 +5,12 @@
 
 #include "dos.h"
 
-FILE zurpa_dos_stdout = {1, true, false, true};
+FILE zurpa_dos_stdout = {1, true, false, true, 0};
 
 namespace {
 
 // The tool opens one file at a time.
-FILE sample_stream = {0, false, false, false};
+FILE sample_stream = {0, false, false, false, 0};
 
 // One formatted message, built whole before it is written.
 struct Text {
@@ -117,6 +117,28 @@ int write_text(FILE* stream, const char* pattern, va_list args)
 
 } // namespace
 
+namespace {
+
+// Function 42h: moves to offset from the start of the file (origin 0), the
+// current position (1) or the end (2), and tells where that is.
+bool seek(FILE* stream, uint8_t origin, uint32_t offset, fpos_t& position)
+{
+    DosCall call;
+    call.ax = static_cast<uint16_t>(0x4200 | origin);
+    call.bx = stream->handle;
+    call.cx = static_cast<uint16_t>(offset >> 16);
+    call.dx = static_cast<uint16_t>(offset);
+    call = dos(call);
+    if (call.failed) {
+        stream->error = true;
+        return false;
+    }
+    position = (static_cast<uint32_t>(call.dx) << 16) | call.ax;
+    return true;
+}
+
+} // namespace
+
 FILE* fopen(const char* name, const char* mode)
 {
     if (sample_stream.open || mode[0] != 'r' || mode[1] != '+')
@@ -127,7 +149,13 @@ FILE* fopen(const char* name, const char* mode)
     call = dos(call);
     if (call.failed)
         return nullptr;
-    sample_stream = {call.ax, false, false, true};
+    sample_stream = {call.ax, false, false, true, 0};
+    // The length, for sample_length: the end's offset, then back to the start.
+    fpos_t origin = 0;
+    if (!seek(&sample_stream, 2, 0, sample_stream.length) || !seek(&sample_stream, 0, 0, origin)) {
+        fclose(&sample_stream);
+        return nullptr;
+    }
     return &sample_stream;
 }
 
@@ -149,28 +177,6 @@ int ferror(FILE* stream)
 {
     return stream->error ? 1 : 0;
 }
-
-namespace {
-
-// Function 42h: moves to offset from the start of the file (origin 0) or
-// from the current position (origin 1), and tells where that is.
-bool seek(FILE* stream, uint8_t origin, uint32_t offset, fpos_t& position)
-{
-    DosCall call;
-    call.ax = static_cast<uint16_t>(0x4200 | origin);
-    call.bx = stream->handle;
-    call.cx = static_cast<uint16_t>(offset >> 16);
-    call.dx = static_cast<uint16_t>(offset);
-    call = dos(call);
-    if (call.failed) {
-        stream->error = true;
-        return false;
-    }
-    position = (static_cast<uint32_t>(call.dx) << 16) | call.ax;
-    return true;
-}
-
-} // namespace
 
 int fgetpos(FILE* stream, fpos_t* position)
 {

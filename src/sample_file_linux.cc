@@ -1,0 +1,180 @@
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include "sample_file.h"
+
+namespace {
+
+// A descriptor of 0, 1 or 2 left closed by the caller would be taken by the
+// sample's open, and the progress text would then be written into the
+// sample. Opening the null device fills the lowest closed one first.
+bool standard_descriptors_open()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int null = open("/dev/null", O_RDWR);
+        if (null != fd) {
+            if (null >= 0)
+                close(null);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The kernel's own file systems: their "regular files" are settings and
+// views of the running system, not samples.
+bool on_kernel_file_system(int fd)
+{
+    constexpr unsigned long CONFIGFS_MAGIC = 0x62656570; // not in <linux/magic.h>
+
+    struct statfs where {};
+    if (fstatfs(fd, &where) != 0)
+        return true;
+    switch (static_cast<unsigned long>(where.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CONFIGFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Examined through a descriptor that opens nothing (O_PATH): a regular file
+// on a real file system, with a write permission bit for someone. Without
+// one the file is read-only, for root too, as the read-only attribute is on
+// DOS and Windows.
+bool is_sample(int path_fd, struct stat& sample)
+{
+    constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
+    return fstat(path_fd, &sample) == 0 && S_ISREG(sample.st_mode) &&
+           (sample.st_mode & ANY_WRITE) != 0 && !on_kernel_file_system(path_fd);
+}
+
+// Opens the file that path_fd names for reading and writing. Through
+// /proc/self/fd it is the very file examined; without /proc it is the name
+// again, which another process could have pointed at something else in
+// between: the identity check below then refuses it, but only after its
+// open.
+int open_for_update(int path_fd, const char* name)
+{
+    // Non-blocking, so that the open neither waits for another process's
+    // lease nor lets a FIFO put in by a swap hold it up; cleared before any
+    // I/O all the same. O_RDWR without O_CREAT or O_TRUNC is what the update
+    // mode "r+b" asks for.
+    constexpr int FLAGS = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    char self[32];
+    static_cast<void>(std::snprintf(self, sizeof self, "/proc/self/fd/%d", path_fd));
+    const int fd = open(self, FLAGS);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    return open(name, FLAGS);
+}
+
+// While zurpa holds a write lease, another process's open or truncate of the
+// file waits (up to the kernel's lease-break-time) and its notice comes as
+// this signal; the run goes on to the end of the file all the same. SIGIO,
+// which nothing else here uses, so that the held signals keep their meaning.
+constexpr int LEASE_NOTICE = SIGIO;
+
+struct Lease {
+    bool held = false;
+    unsigned long long length = 0; // the file's length at the open
+};
+Lease lease;
+volatile std::sig_atomic_t lease_noticed = 0;
+
+extern "C" void note_lease_break(int /*sig*/)
+{
+    lease_noticed = 1;
+}
+
+// A lease can be had only with no other open of the file, and by its owner
+// or root; without it, the length is asked for before every write-back.
+void take_lease(int fd, const struct stat& sample)
+{
+    lease = {false, static_cast<unsigned long long>(sample.st_size)};
+    lease_noticed = 0;
+    struct sigaction notice {};
+    notice.sa_handler = note_lease_break;
+    notice.sa_flags = SA_RESTART;
+    sigemptyset(&notice.sa_mask);
+    if (sigaction(LEASE_NOTICE, &notice, nullptr) != 0 || fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
+        return;
+    lease.held = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+}
+
+} // namespace
+
+std::FILE* open_sample(const char* name, bool& console_is_sample)
+{
+    console_is_sample = false;
+    if (!standard_descriptors_open())
+        return nullptr;
+    const int path_fd = open(name, O_PATH | O_CLOEXEC);
+    if (path_fd < 0)
+        return nullptr;
+    struct stat sample {};
+    if (!is_sample(path_fd, sample)) {
+        close(path_fd);
+        return nullptr;
+    }
+    const int fd = open_for_update(path_fd, name);
+    close(path_fd);
+    if (fd < 0)
+        return nullptr;
+    struct stat opened {};
+    struct stat console {};
+    const int flags = fcntl(fd, F_GETFL);
+    console_is_sample = fstat(STDOUT_FILENO, &console) == 0 && same_file(console, sample);
+    // The same file that was examined; not the file standard output goes to
+    // (the progress text would land in it); held by no other run (two runs
+    // on one file would flip some blocks twice).
+    if (fstat(fd, &opened) != 0 || !same_file(opened, sample) || console_is_sample ||
+        flock(fd, LOCK_EX | LOCK_NB) != 0 || flags == -1 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return nullptr;
+    }
+    take_lease(fd, opened);
+    std::FILE* stream = fdopen(fd, "r+b");
+    if (stream == nullptr)
+        close(fd);
+    return stream;
+}
+
+unsigned long long sample_length(std::FILE* stream)
+{
+    // Under an unbroken lease nobody else can have changed it: no call.
+    if (lease.held && lease_noticed == 0)
+        return lease.length;
+    struct stat now {};
+    // A stream with no descriptor (the tests' in-memory files) has no
+    // length to keep to.
+    if (fstat(fileno(stream), &now) != 0)
+        return ~0ULL;
+    return static_cast<unsigned long long>(now.st_size);
+}
