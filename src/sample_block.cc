@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "sample_file.h"
+
 // Zero at start and never allocated: the whole block lives for the process.
 // Aligned to a cache line, so no 32-byte store of the flip straddles two.
 alignas(64) unsigned char sample_block[BLOCK_LIMIT + 1];
@@ -56,6 +58,5 @@ std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint
     // The reposition also lets an update stream pass from reading to writing.
     if (std::fsetpos(stream, &start) != 0)
         return 0;
-    // Unbuffered, fwrite's count is what the system took.
-    return static_cast<std::uint16_t>(std::fwrite(sample_block, 1, count, stream));
+    return static_cast<std::uint16_t>(write_sample(stream, sample_block, count));
 }

@@ -2,6 +2,7 @@
 // can tell about a file and how they keep others off it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // Opens the named file for update in binary mode, never creating or
@@ -17,3 +18,8 @@ std::FILE* open_sample(const char* name, bool& console_is_sample);
 // run; no byte is written back past the end this gives, so the file never
 // grows.
 unsigned long long sample_length(std::FILE* stream);
+
+// Writes count bytes at the stream's position, which a reposition has just
+// set; returns how many reached the file, all of them or, when the write
+// failed part-way (a full disk, a size limit), exactly those before it.
+std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count);

@@ -178,3 +178,9 @@ unsigned long long sample_length(std::FILE* stream)
         return ~0ULL;
     return static_cast<unsigned long long>(now.st_size);
 }
+
+std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count)
+{
+    // Unbuffered, fwrite's count is what the kernel took.
+    return std::fwrite(bytes, 1, count, stream);
+}

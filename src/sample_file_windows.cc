@@ -57,3 +57,14 @@ unsigned long long sample_length(std::FILE* stream)
     const __int64 length = _filelengthi64(_fileno(stream));
     return length < 0 ? ~0ULL : static_cast<unsigned long long>(length);
 }
+
+std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count)
+{
+    // The C library's fwrite can drop the count of a write that stops
+    // part-way; WriteFile tells it. The reposition before this has set the
+    // handle's position, and the unbuffered stream holds nothing.
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD written = 0;
+    static_cast<void>(WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr));
+    return written;
+}
