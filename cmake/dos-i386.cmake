@@ -8,5 +8,6 @@ set(ZURPA_DOS ON)
 
 find_program(CMAKE_CXX_COMPILER NAMES g++ REQUIRED)
 find_program(ZURPA_OBJCOPY NAMES objcopy REQUIRED)
+find_program(ZURPA_NM NAMES nm REQUIRED)
 # Nothing links without the runtime, so the compiler checks stop at a library.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

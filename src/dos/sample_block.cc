@@ -1,19 +1,22 @@
 // The sample block on DOS: a 64 KiB segment of its own, past the program's
 // stack, which the C++ code cannot name; DS is pointed at it for the read
-// and the write, and the flip reaches it through ES.
+// and the write, and the flip reaches it through ES. Reads go through the
+// stream's reading handle, writes through its writing one.
 #include "sample_block.h"
 
 #include "dos.h"
 
 namespace {
 
-// Function 3Fh (read) or 40h (write) between the stream and the block's
-// segment; returns the bytes moved, 0 on a failed call.
-std::uint16_t move_block(std::FILE* stream, std::uint16_t function, std::uint16_t count)
+// Function 3Fh (read) or 40h (write) between a handle of the stream and
+// the block's segment; returns the bytes moved, 0 on a failed call, which
+// also marks the stream.
+std::uint16_t move_block(std::FILE* stream, std::uint16_t handle, std::uint16_t function,
+                         std::uint16_t count)
 {
     DosCall call;
     call.ax = function;
-    call.bx = stream->handle;
+    call.bx = handle;
     call.cx = count;
     call.ds = sample_segment();
     call = dos(call);
@@ -24,11 +27,33 @@ std::uint16_t move_block(std::FILE* stream, std::uint16_t function, std::uint16_
     return call.ax;
 }
 
+// Makes DOS write out what it holds of the handle's file, the partial last
+// sector of a block included, so that a disk error shows here, for this
+// block, and not in a later call: function 68h from DOS 3.3 on, before that
+// the close of a duplicate handle (45h, 3Eh).
+bool commit(std::uint16_t handle)
+{
+    DosCall call;
+    call.bx = handle;
+    if (dos_version() >= 0x031E) {
+        call.ax = 0x6800;
+        return !dos(call).failed;
+    }
+    call.ax = 0x4500;
+    call = dos(call);
+    if (call.failed)
+        return false;
+    DosCall close;
+    close.ax = 0x3E00;
+    close.bx = call.ax;
+    return !dos(close).failed;
+}
+
 } // namespace
 
 std::uint16_t read_block(std::FILE* stream)
 {
-    return move_block(stream, 0x3F00, BLOCK_LIMIT);
+    return move_block(stream, stream->handle, 0x3F00, BLOCK_LIMIT);
 }
 
 void flip_block(std::uint16_t count)
@@ -67,9 +92,17 @@ std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint
         return 0;
     if (std::fsetpos(stream, &start) != 0)
         return 0;
-    const std::uint16_t written = move_block(stream, 0x4000, count);
-    // A full disk shows as a short count, without an error.
-    if (written != count)
-        stream->error = true;
-    return written;
+    if (move_block(stream, stream->write_handle, 0x4000, count) == count &&
+        commit(stream->write_handle))
+        return count;
+    // A failed write does not say how much of it reached the disk: the
+    // block's old bytes go back over it, as far as the disk takes them, so
+    // that the file holds old bytes from the block's start on.
+    stream->error = true;
+    flip_block(count);
+    if (std::fsetpos(stream, &start) == 0) {
+        static_cast<void>(move_block(stream, stream->write_handle, 0x4000, count));
+        static_cast<void>(commit(stream->write_handle));
+    }
+    return 0;
 }

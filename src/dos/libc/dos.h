@@ -47,6 +47,16 @@ inline DosCall dos(DosCall call)
     return call;
 }
 
+// The DOS version, major in the high byte and minor in the low one
+// (function 30h; DOS 1 reports 0).
+inline uint16_t dos_version()
+{
+    DosCall call;
+    call.ax = 0x3000;
+    const uint16_t ax = dos(call).ax;
+    return static_cast<uint16_t>((ax & 0xFF) << 8 | ax >> 8);
+}
+
 // Ends the process with the status (function 4Ch).
 [[noreturn]] inline void dos_exit(int status)
 {

@@ -5,12 +5,12 @@
 
 #include "dos.h"
 
-FILE zurpa_dos_stdout = {1, true, false, true, 0};
+FILE zurpa_dos_stdout = {1, 1, true, false, true, 0};
 
 namespace {
 
 // The tool opens one file at a time.
-FILE sample_stream = {0, false, false, false, 0};
+FILE sample_stream = {0, 0, false, false, false, 0};
 
 // One formatted message, built whole before it is written.
 struct Text {
@@ -104,7 +104,7 @@ int write_text(FILE* stream, const char* pattern, va_list args)
         return 0;
     DosCall call;
     call.ax = 0x4000;
-    call.bx = stream->handle;
+    call.bx = stream->write_handle;
     call.cx = static_cast<uint16_t>(text.size);
     call.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(text.bytes));
     call = dos(call);
@@ -119,13 +119,14 @@ int write_text(FILE* stream, const char* pattern, va_list args)
 
 namespace {
 
-// Function 42h: moves to offset from the start of the file (origin 0), the
-// current position (1) or the end (2), and tells where that is.
-bool seek(FILE* stream, uint8_t origin, uint32_t offset, fpos_t& position)
+// Function 42h on a handle: moves to offset from the start of the file
+// (origin 0), the current position (1) or the end (2), and tells where
+// that is.
+bool seek(FILE* stream, uint16_t handle, uint8_t origin, uint32_t offset, fpos_t& position)
 {
     DosCall call;
     call.ax = static_cast<uint16_t>(0x4200 | origin);
-    call.bx = stream->handle;
+    call.bx = handle;
     call.cx = static_cast<uint16_t>(offset >> 16);
     call.dx = static_cast<uint16_t>(offset);
     call = dos(call);
@@ -137,22 +138,44 @@ bool seek(FILE* stream, uint8_t origin, uint32_t offset, fpos_t& position)
     return true;
 }
 
+// Function 3Dh, for reading and writing; 0 when refused.
+uint16_t open_for_update(const char* name)
+{
+    DosCall call;
+    call.ax = 0x3D02;
+    call.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
+    call = dos(call);
+    return call.failed ? 0 : call.ax;
+}
+
+bool close_handle(uint16_t handle)
+{
+    DosCall call;
+    call.ax = 0x3E00;
+    call.bx = handle;
+    return !dos(call).failed;
+}
+
 } // namespace
 
 FILE* fopen(const char* name, const char* mode)
 {
     if (sample_stream.open || mode[0] != 'r' || mode[1] != '+')
         return nullptr;
-    DosCall call;
-    call.ax = 0x3D02; // read and write
-    call.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
-    call = dos(call);
-    if (call.failed)
+    const uint16_t reader = open_for_update(name);
+    if (reader == 0)
         return nullptr;
-    sample_stream = {call.ax, false, false, true, 0};
-    // The length, for sample_length: the end's offset, then back to the start.
+    const uint16_t writer = open_for_update(name);
+    if (writer == 0) {
+        close_handle(reader);
+        return nullptr;
+    }
+    sample_stream = {reader, writer, false, false, true, 0};
+    // The length, for sample_length: the end's offset, then back to the
+    // start, before either handle has read or written.
     fpos_t origin = 0;
-    if (!seek(&sample_stream, 2, 0, sample_stream.length) || !seek(&sample_stream, 0, 0, origin)) {
+    if (!seek(&sample_stream, reader, 2, 0, sample_stream.length) ||
+        !seek(&sample_stream, reader, 0, 0, origin)) {
         fclose(&sample_stream);
         return nullptr;
     }
@@ -161,11 +184,11 @@ FILE* fopen(const char* name, const char* mode)
 
 int fclose(FILE* stream)
 {
-    DosCall call;
-    call.ax = 0x3E00;
-    call.bx = stream->handle;
     stream->open = false;
-    return dos(call).failed ? EOF : 0;
+    // The writer first: its close writes out what DOS still holds of it.
+    const bool written = close_handle(stream->write_handle);
+    const bool read = close_handle(stream->handle);
+    return written && read ? 0 : EOF;
 }
 
 int fflush(FILE*)
@@ -180,13 +203,13 @@ int ferror(FILE* stream)
 
 int fgetpos(FILE* stream, fpos_t* position)
 {
-    return seek(stream, 1, 0, *position) ? 0 : -1;
+    return seek(stream, stream->handle, 1, 0, *position) ? 0 : -1;
 }
 
 int fsetpos(FILE* stream, const fpos_t* position)
 {
     fpos_t reached = 0;
-    return seek(stream, 0, *position, reached) ? 0 : -1;
+    return seek(stream, stream->write_handle, 0, *position, reached) ? 0 : -1;
 }
 
 int setvbuf(FILE*, char*, int, size_t)

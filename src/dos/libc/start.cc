@@ -31,7 +31,48 @@ asm(R"(
 
     .section .text.start, "ax"
     .globl zurpa_start
+    # The processor test first, in 8086 code: on an 8086 or 8088 the top
+    # four bits of FLAGS always read 1, on a 286 in real mode always 0.
+    .code16
+    .arch i8086
 zurpa_start:
+    pushf                           # DOS's flags, put back after the test
+    pushf
+    popw %ax
+    movb $4, %cl                    # the top four bits off, by shifts: the
+    shlw %cl, %ax                   # mask 0FFFh would hold a 0Fh byte that
+    shrw %cl, %ax                   # the build's check could not tell apart
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je zurpa_old_processor
+    movw $0xF000, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    popf
+    testw $0xF000, %ax
+    .globl zurpa_processor_branch
+zurpa_processor_branch:
+    jnz zurpa_386
+zurpa_old_processor:
+    pushw %cs                       # the message lies in the program's segment
+    popw %ds
+    movw $zurpa_old_processor_text, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C05, %ax               # status 5
+    int $0x21
+zurpa_old_processor_text:
+    .ascii "ZURPA needs a 386 or later.\r\n$"
+
+    .arch i386
+    .code16gcc
+zurpa_386:
     movw %ds, %bx                   # DOS enters with DS on the PSP
     movw %ss, %ax
     movw %ax, %ds
@@ -39,12 +80,14 @@ zurpa_start:
     movzwl %sp, %esp                # 32-bit code wants the stack's top half 0
     cld
     # DOS hands over the memory beyond the file as it finds it: zero the
-    # static data, then sample_block.
+    # static data, then sample_block's segment, which starts
+    # zurpa_sample_paragraph paragraphs past the program's own.
     movw $zurpa_bss_start, %di
     movw $zurpa_bss_end, %cx
     subw %di, %cx
     xorb %al, %al
     rep stosb
+    movw %ds, %ax
     addw $zurpa_sample_paragraph, %ax
     movw %ax, %es
     xorw %di, %di
