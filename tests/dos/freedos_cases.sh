@@ -1,0 +1,130 @@
+# shellcheck shell=bash
+# The DOS check's FreeDOS half; sourced by tests/dos/run, whose table and
+# helpers it uses. One boot runs the table and the cases that only a real
+# DOS kernel shows: Ctrl-C pressed during a run, a write-protected floppy, a
+# sector that fails every write, a file of 16 MiB.
+# Uses and sets the caller's variables (work, root, cases, locked_here,
+# freedos_pid).
+# shellcheck disable=SC2154,SC2034
+
+# mtools names what it copies out as the disk holds it, in capitals: the
+# samples back in small letters, as the table's checks name them.
+copy_back() { # image@@offset, folder
+    mkdir -p "$2"
+    mcopy -s -n -i "$1" '::*' "$2/"
+    local file
+    while IFS= read -r -d '' file; do
+        local base=${file##*/} dir=${file%/*}
+        case $base in
+        *.RAW | SAMPLES) mv "$file" "$dir/${base,,}" ;;
+        esac
+    done < <(find "$2" -depth -mindepth 1 -print0)
+}
+
+run_freedos() {
+    local f=$work/freedos
+    make_table "$f"
+    # A few MiB for Ctrl-C to land in, and 16 MiB, in the same pattern.
+    local i
+    for ((i = 0; i < 42; i++)); do cat "$work/pattern"; done >"$f/ctrlc.raw"
+    truncate -s $((8 << 20)) "$f/ctrlc.raw"
+    for ((i = 0; i < 2; i++)); do cat "$f/ctrlc.raw"; done >"$f/big.raw"
+    cp "$f/ctrlc.raw" "$work/ctrlc.orig"
+    cp "$f/big.raw" "$work/big.orig"
+
+    local c=$work/c.img d=$work/d.img
+    freedos_disk "$c" 100
+    (cd "$f" && mcopy -s -i "$c@@32256" ./* ::)
+    mattrib -i "$c@@32256" +r ::LOCKED.RAW
+
+    # A write-protected floppy with a sample on it.
+    head -c 100000 "$work/pattern" >"$work/wp.orig"
+    mkfs.fat -C "$work/wp.img" 720 >/dev/null
+    mcopy -i "$work/wp.img" "$work/wp.orig" ::WP.RAW
+
+    # A disk whose one file spans five blocks, with a sector in its third
+    # block that fails every write: cluster 2 on, so its place is known.
+    freedos_disk "$d" 40
+    head -c 300000 "$work/pattern" >"$work/bad.orig"
+    mcopy -i "$d@@32256" "$work/bad.orig" ::BAD.RAW
+    local bad_sector
+    bad_sector=$(($(freedos_data_sector "$d") + 150000 / 512))
+    printf '[inject-error]\nevent = "write_aio"\nerrno = "5"\nsector = "%d"\n' "$bad_sector" >"$work/bad.conf"
+
+    {
+        printf '@echo off\r\nC:\r\nBREAK ON\r\n'
+        for entry in "${cases[@]}"; do
+            IFS='|' read -r label args <<<"$entry"
+            batch_case "$label" "$args"
+        done
+        printf 'echo ZURPA-CTRLC > COM1\r\n'
+        batch_case ctrlc ctrlc.raw
+        batch_case wp 'B:\WP.RAW'
+        printf 'echo ZURPA-AFTER-WP > COM1\r\n'
+        batch_case bad 'D:\BAD.RAW'
+        batch_case big big.raw
+        printf 'echo ZURPA-END > COM1\r\n'
+    } >"$work/autoexec.bat"
+
+    freedos_start "$work/autoexec.bat" \
+        -drive "file=$work/wp.img,format=raw,if=floppy,index=1,readonly=on" \
+        -drive "file=$c,format=raw,if=ide,index=0" \
+        -drive "file=blkdebug:$work/bad.conf:$d,format=raw,if=ide,index=1"
+    if ! freedos_wait_for ZURPA-CTRLC 120; then
+        fail "FreeDOS: the table did not finish"
+        return
+    fi
+    # Into the middle of the run: 8 MiB take some seconds here.
+    sleep 1
+    freedos_monitor "sendkey ctrl-c" >/dev/null
+    if ! freedos_wait_for ZURPA-END 300; then
+        fail "FreeDOS: the batch did not finish (a prompt, or a hang)"
+        return
+    fi
+    freedos_stop
+    freedos_pid=
+
+    local back=$work/freedos-back
+    copy_back "$c@@32256" "$back"
+    cd "$back" || return
+    locked_here=1
+    check_table
+
+    local line=' Reading... Converting... Writing... Done!'
+    expect ctrlc "CTRLC.RAW    $line" 3
+    flip <"$work/ctrlc.orig" >"$work/ctrlc.want"
+    check "ctrlc: Ctrl-C during the run leaves the file wholly converted" "$work/ctrlc.want" ctrlc.raw
+
+    expect wp 'B:\\WP.RAW     Reading... Converting... Writing... Write error! 0 bytes converted.\r\n' 4
+    mcopy -n -i "$work/wp.img" ::WP.RAW "$work/wp.after"
+    check "wp: the write-protected sample untouched" "$work/wp.orig" "$work/wp.after"
+    if grep -q ZURPA-AFTER-WP "$work/com1.txt"; then
+        ok "wp: the batch went on without a prompt"
+    else
+        fail "wp: the batch did not go on"
+    fi
+
+    # The failing sector lies in the third block: the first two are
+    # converted, the rest keeps its old bytes. The kernel may report the
+    # disk error on the block's write or on the read after it: either line
+    # says the same count.
+    local bad_line
+    bad_line=$(tr -d '\r' <BAD.OUT)
+    if [[ $bad_line =~ ^'D:\BAD.RAW    Reading... Converting... Writing... '(Read|Write)' error! 131070 bytes converted.'$ ]]; then
+        ok "bad: console text (${BASH_REMATCH[1]} error, 131070 bytes converted)"
+    else
+        fail "bad: console text: $bad_line"
+    fi
+    if [[ $(status_of BAD) == 4 ]]; then ok "bad: status 4"; else fail "bad: status $(status_of BAD), expected 4"; fi
+    mcopy -n -i "$d@@32256" ::BAD.RAW "$work/bad.after"
+    {
+        head -c 131070 "$work/bad.orig" | flip
+        tail -c +131071 "$work/bad.orig"
+    } >"$work/bad.want"
+    check "bad: N bytes converted, the rest old" "$work/bad.want" "$work/bad.after"
+
+    expect big "BIG.RAW      $line" 0
+    flip <"$work/big.orig" >"$work/big.want"
+    check "big: 16 MiB converted exactly" "$work/big.want" big.raw
+    cd "$root" || return
+}
