@@ -390,7 +390,8 @@ TEST(Failure, AFileSizeLimitEndsTheRunWithTheExactCount)
     const std::string head = "LIMIT.RAW     Reading... Converting... Writing... Write error! ";
     ASSERT_EQ(run.out.substr(0, head.size()), head);
     const std::size_t limit = std::stoul(run.out.substr(head.size()));
-    EXPECT_TRUE(limit == 200 * 512 || limit == 200 * 1024) << run.out;
+    constexpr std::size_t SHELL_BLOCKS = 200;
+    EXPECT_TRUE(limit == SHELL_BLOCKS * 512 || limit == SHELL_BLOCKS * 1024) << run.out;
     EXPECT_EQ(run.out, head + std::to_string(limit) + " bytes converted.\n");
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(read_file(file) == unsigned_form(sample, limit))
