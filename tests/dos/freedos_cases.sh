@@ -49,7 +49,10 @@ run_freedos() {
     mcopy -i "$d@@32256" "$work/bad.orig" ::BAD.RAW
     local bad_sector
     bad_sector=$(($(freedos_data_sector "$d") + 150000 / 512))
-    printf '[inject-error]\nevent = "write_aio"\nerrno = "5"\nsector = "%d"\n' "$bad_sector" >"$work/bad.conf"
+    # iotype: without it the rule, once a first write has set it off, fails
+    # reads of the sector too.
+    printf '[inject-error]\nevent = "write_aio"\niotype = "write"\nerrno = "5"\nsector = "%d"\n' \
+        "$bad_sector" >"$work/bad.conf"
 
     {
         printf '@echo off\r\nC:\r\nBREAK ON\r\n'
@@ -105,17 +108,8 @@ run_freedos() {
     fi
 
     # The failing sector lies in the third block: the first two are
-    # converted, the rest keeps its old bytes. The kernel may report the
-    # disk error on the block's write or on the read after it: either line
-    # says the same count.
-    local bad_line
-    bad_line=$(tr -d '\r' <BAD.OUT)
-    if [[ $bad_line =~ ^'D:\BAD.RAW    Reading... Converting... Writing... '(Read|Write)' error! 131070 bytes converted.'$ ]]; then
-        ok "bad: console text (${BASH_REMATCH[1]} error, 131070 bytes converted)"
-    else
-        fail "bad: console text: $bad_line"
-    fi
-    if [[ $(status_of BAD) == 4 ]]; then ok "bad: status 4"; else fail "bad: status $(status_of BAD), expected 4"; fi
+    # converted, the rest keeps its old bytes.
+    expect bad 'D:\\BAD.RAW    Reading... Converting... Writing... Write error! 131070 bytes converted.\r\n' 4
     mcopy -n -i "$d@@32256" ::BAD.RAW "$work/bad.after"
     {
         head -c 131070 "$work/bad.orig" | flip
