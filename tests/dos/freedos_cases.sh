@@ -121,4 +121,27 @@ run_freedos() {
     flip <"$work/big.orig" >"$work/big.want"
     check "big: 16 MiB converted exactly" "$work/big.want" big.raw
     cd "$root" || return
+
+    # A drive that is not ready (a floppy drive with no disk in it) fails
+    # the open with a critical error: the handler is already set, so it is
+    # "File not found!", not a prompt.
+    local e=$work/e.img
+    freedos_disk "$e" 40
+    mcopy -i "$e@@32256" "$exe" ::ZURPA.EXE
+    {
+        printf '@echo off\r\nC:\r\n'
+        batch_case nodisk 'B:\NONE.RAW'
+        printf 'echo ZURPA-END > COM1\r\n'
+    } >"$work/autoexec.bat"
+    freedos_start "$work/autoexec.bat" -drive "if=floppy,index=1" -drive "file=$e,format=raw,if=ide,index=0"
+    if ! freedos_wait_for ZURPA-END 120; then
+        fail "FreeDOS: an empty drive stopped the batch (a prompt, or a hang)"
+        return
+    fi
+    freedos_stop
+    freedos_pid=
+    copy_back "$e@@32256" "$work/freedos-empty"
+    cd "$work/freedos-empty" || return
+    expect nodisk 'File not found!\r\n' 3
+    cd "$root" || return
 }
