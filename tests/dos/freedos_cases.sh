@@ -2,7 +2,8 @@
 # The DOS check's FreeDOS half; sourced by tests/dos/run, whose table and
 # helpers it uses. One boot runs the table and the cases that only a real
 # DOS kernel shows: Ctrl-C pressed during a run, a write-protected floppy, a
-# sector that fails every write, a file of 16 MiB.
+# sector that fails every write, a file of 16 MiB; a second, short one a
+# floppy drive with no disk in it.
 # Uses and sets the caller's variables (work, root, cases, locked_here,
 # freedos_pid).
 # shellcheck disable=SC2154,SC2034
