@@ -7,6 +7,9 @@
 
 namespace {
 
+// The sample's length at the open, for sample_length.
+unsigned long long length_at_open = 0;
+
 // Whether standard output is the named file. The shell holds a file it
 // redirects into open for writing, so the open below is refused then too;
 // this tells that case apart, so that nothing is written into the sample.
@@ -48,14 +51,15 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
         static_cast<void>(std::fclose(stream));
         return nullptr;
     }
+    length_at_open = static_cast<unsigned long long>(status.st_size);
     return stream;
 }
 
-unsigned long long sample_length(std::FILE* stream)
+unsigned long long sample_length(std::FILE* /*stream*/)
 {
-    // Denied to other writers, the file keeps its length; asking is cheap.
-    const __int64 length = _filelengthi64(_fileno(stream));
-    return length < 0 ? ~0ULL : static_cast<unsigned long long>(length);
+    // Denied to other writers from the open on, the file keeps the length
+    // it had then: no call a block.
+    return length_at_open;
 }
 
 std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count)

@@ -501,12 +501,11 @@ TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
     const int other = open(file.c_str(), O_RDWR);
     ASSERT_GE(other, 0);
     const std::string banner = "CUT.RAW       Reading... ";
-    std::size_t filled = 0;
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     const int page = fcntl(ends[1], F_SETPIPE_SZ, 4096);
     ASSERT_GT(page, static_cast<int>(banner.size()));
-    filled = static_cast<std::size_t>(page) - banner.size();
+    const std::size_t filled = static_cast<std::size_t>(page) - banner.size();
     const std::string filler(filled, '.');
     ASSERT_EQ(write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     const auto onto_full_pipe = [&ends] {

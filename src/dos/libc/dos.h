@@ -47,14 +47,14 @@ inline DosCall dos(DosCall call)
     return call;
 }
 
-// The DOS version, major in the high byte and minor in the low one
-// (function 30h; DOS 1 reports 0).
+// The DOS version, major in the high byte and minor in the low one, as the
+// start-up asked for it once (function 30h; DOS 1 reports 0), the way
+// Microsoft's C libraries keep _osmajor and _osminor.
+extern "C" uint16_t zurpa_dos_version;
+
 inline uint16_t dos_version()
 {
-    DosCall call;
-    call.ax = 0x3000;
-    const uint16_t ax = dos(call).ax;
-    return static_cast<uint16_t>((ax & 0xFF) << 8 | ax >> 8);
+    return zurpa_dos_version;
 }
 
 // Ends the process with the status (function 4Ch).

@@ -129,10 +129,20 @@ bool is_blank(char byte)
 
 } // namespace
 
-// The command tail (offset 80h: its length, then the text, ending in CR)
-// split on blanks, after "ZURPA" as the program's name.
+extern "C" {
+uint16_t zurpa_dos_version;
+}
+
+// The DOS version, asked for once; then the command tail (offset 80h: its
+// length, then the text, ending in CR) split on blanks, after "ZURPA" as
+// the program's name.
 extern "C" [[noreturn]] void zurpa_dos_start(uint16_t psp)
 {
+    DosCall version;
+    version.ax = 0x3000;
+    const uint16_t ax = dos(version).ax;
+    zurpa_dos_version = static_cast<uint16_t>((ax & 0xFF) << 8 | ax >> 8);
+
     uint16_t length = psp_byte(psp, 0x80);
     if (length > 127)
         length = 127;
