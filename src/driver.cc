@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console.h"
+#include "display_name.h"
 #include "interrupts.h"
 #include "sample_block.h"
 #include "sample_file.h"
@@ -24,77 +25,6 @@ int fail(std::FILE* console, const char* what, unsigned long long converted)
     std::fprintf(console, "%s error! %llu bytes converted.\n", what, converted);
     std::fflush(console);
     return STATUS_IO_ERROR;
-}
-
-// The length of the UTF-8 character that starts at text, or 0 when the
-// bytes there are no UTF-8 (overlong, a surrogate, past U+10FFFF, cut off).
-int utf8_length(const unsigned char* text)
-{
-    const unsigned char lead = text[0];
-    int length = 0;
-    unsigned long code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1FU;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0FU;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07U;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0U) != 0x80U)
-            return 0;
-        code = (code << 6U) | (text[i] & 0x3FU);
-    }
-    constexpr unsigned long SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < SMALLEST[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-        return 0;
-    return length;
-}
-
-// The name as shown, rewritten in place: ASCII letters in capitals,
-// whatever the locale, and every control character as '?', so that a name
-// cannot drive the terminal. What counts as a control above 127 depends on
-// how the console takes those bytes; in UTF-8, bytes that are no UTF-8
-// show as '?' too, one each.
-void make_display_name(char* text, NameCharset charset)
-{
-    auto* in = reinterpret_cast<unsigned char*>(text);
-    auto* out = in;
-    while (*in != '\0') {
-        const unsigned char byte = *in;
-        if (byte < 0x80) {
-            if (byte >= 0x61 && byte <= 0x7A)
-                *out++ = static_cast<unsigned char>(byte - 0x20);
-            else
-                *out++ = byte < 0x20 || byte == 0x7F ? '?' : byte;
-            ++in;
-            continue;
-        }
-        if (charset == NameCharset::code_page) {
-            *out++ = *in++;
-            continue;
-        }
-        if (charset == NameCharset::eight_bit) {
-            *out++ = byte <= 0x9F ? '?' : byte;
-            ++in;
-            continue;
-        }
-        const int length = utf8_length(in);
-        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-        if (length == 0 || (length == 2 && byte == 0xC2 && in[1] <= 0x9F)) {
-            *out++ = '?';
-            in += length == 0 ? 1 : 2;
-            continue;
-        }
-        for (int i = 0; i < length; ++i)
-            *out++ = *in++;
-    }
-    *out = '\0';
 }
 
 // Read, flip and write back each block over the bytes it came from, until a

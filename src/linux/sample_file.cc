@@ -1,14 +1,13 @@
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 
+#include "kernel_files.h"
 #include "sample_file.h"
 
 namespace {
@@ -34,33 +33,6 @@ bool standard_descriptors_open()
 bool same_file(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The kernel's own file systems: their "regular files" are settings and
-// views of the running system, not samples.
-bool on_kernel_file_system(int fd)
-{
-    constexpr unsigned long CONFIGFS_MAGIC = 0x62656570; // not in <linux/magic.h>
-
-    struct statfs where {};
-    if (fstatfs(fd, &where) != 0)
-        return true;
-    switch (static_cast<unsigned long>(where.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CONFIGFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Examined through a descriptor that opens nothing (O_PATH): a regular file

@@ -1,0 +1,11 @@
+// How a file name is shown on the console, by zurpa and zurpa-probe alike.
+#pragma once
+
+#include "console.h"
+
+// Rewrites the name in place as shown: ASCII letters in capitals, whatever
+// the locale, and every control character as '?', so that a name cannot
+// drive the terminal. What counts as a control above 127 depends on how the
+// console takes those bytes (charset); in UTF-8, bytes that are no UTF-8
+// show as '?' too, one each. The result is never longer than the name.
+void make_display_name(char* text, NameCharset charset);
