@@ -1,0 +1,24 @@
+// Opening a file for the probe: the one place where the systems differ in
+// what they can tell about a file. The probe only reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// The program's name in its usage and help texts: zurpa-probe, or ZPROBE on
+// DOS, where names have eight letters.
+extern const char PROBE_NAME[];
+
+// Opens the named file for reading alone, in binary mode, and returns the
+// stream only when it is a file the probe reads: a regular file, not one of
+// the kernel's own; length is then its length. A read-only file, or one that
+// a zurpa run holds, is read like any other. Returns nullptr otherwise.
+std::FILE* open_probe(const char* name, unsigned long long& length);
+
+// Memory for one piece of the file: large where memory is plenty, for few
+// reads; on DOS small enough to share the program's one segment.
+struct ProbePiece {
+    unsigned char* bytes;
+    std::size_t size;
+};
+ProbePiece probe_piece();
