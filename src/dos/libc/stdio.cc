@@ -1,11 +1,13 @@
-// The stream calls, on DOS's handle functions (3Dh open, 3Eh close, 40h
-// write, 42h seek). The sample's bytes move in the DOS block operations.
+// The stream calls, on DOS's handle functions (3Dh open, 3Eh close, 3Fh
+// read, 40h write, 42h seek). zurpa's sample bytes move in the DOS block
+// operations, the probe's through fread.
 #include <cstdio>
 #include <stdarg.h>
 
 #include "dos.h"
 
 FILE zurpa_dos_stdout = {1, 1, true, false, true, 0};
+FILE zurpa_dos_stderr = {2, 2, true, false, true, 0};
 
 namespace {
 
@@ -138,11 +140,12 @@ bool seek(FILE* stream, uint16_t handle, uint8_t origin, uint32_t offset, fpos_t
     return true;
 }
 
-// Function 3Dh, for reading and writing; 0 when refused.
-uint16_t open_for_update(const char* name)
+// Function 3Dh, for reading and writing (access 2) or reading alone (0); 0
+// when refused.
+uint16_t open_handle(const char* name, uint8_t access)
 {
     DosCall call;
-    call.ax = 0x3D02;
+    call.ax = static_cast<uint16_t>(0x3D00 | access);
     call.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
     call = dos(call);
     return call.failed ? 0 : call.ax;
@@ -160,12 +163,13 @@ bool close_handle(uint16_t handle)
 
 FILE* fopen(const char* name, const char* mode)
 {
-    if (sample_stream.open || mode[0] != 'r' || mode[1] != '+')
+    if (sample_stream.open || mode[0] != 'r')
         return nullptr;
-    const uint16_t reader = open_for_update(name);
+    const bool update = mode[1] == '+';
+    const uint16_t reader = open_handle(name, update ? 2 : 0);
     if (reader == 0)
         return nullptr;
-    const uint16_t writer = open_for_update(name);
+    const uint16_t writer = update ? open_handle(name, 2) : reader;
     if (writer == 0) {
         close_handle(reader);
         return nullptr;
@@ -187,8 +191,33 @@ int fclose(FILE* stream)
     stream->open = false;
     // The writer first: its close writes out what DOS still holds of it.
     const bool written = close_handle(stream->write_handle);
-    const bool read = close_handle(stream->handle);
+    const bool read = stream->handle == stream->write_handle || close_handle(stream->handle);
     return written && read ? 0 : EOF;
+}
+
+size_t fread(void* buffer, size_t size, size_t count, FILE* stream)
+{
+    // The buffer lies in the program's one segment, so no request is near
+    // 64 KiB; DOS may still deliver less than asked before the end.
+    const size_t wanted = size * count;
+    size_t got = 0;
+    while (got < wanted) {
+        const size_t left = wanted - got;
+        DosCall call;
+        call.ax = 0x3F00;
+        call.bx = stream->handle;
+        call.cx = static_cast<uint16_t>(left < 0xFFF0U ? left : 0xFFF0U);
+        call.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer) + got);
+        call = dos(call);
+        if (call.failed) {
+            stream->error = true;
+            break;
+        }
+        if (call.ax == 0)
+            break;
+        got += call.ax;
+    }
+    return size == 0 ? 0 : got / size;
 }
 
 int fflush(FILE*)

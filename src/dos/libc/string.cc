@@ -1,4 +1,5 @@
-// The memory routines that GCC may call even in freestanding code.
+// The memory routines that GCC may call even in freestanding code, and
+// strcmp for the probe's options.
 #include <stddef.h>
 
 extern "C" {
@@ -43,6 +44,15 @@ int memcmp(const void* a, const void* b, size_t size)
             return x[i] < y[i] ? -1 : 1;
     }
     return 0;
+}
+
+int strcmp(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
 } // extern "C"

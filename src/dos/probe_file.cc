@@ -1,0 +1,35 @@
+// Opening a file for the probe on DOS: for reading alone, so a file with
+// the read-only attribute opens too. A device name opens like a file; the
+// device query (function 4400h) tells it apart, as for zurpa.
+#include "probe_file.h"
+
+#include <cstdint>
+
+#include "dos.h"
+
+const char PROBE_NAME[] = "ZPROBE";
+
+std::FILE* open_probe(const char* name, unsigned long long& length)
+{
+    std::FILE* stream = std::fopen(name, "rb");
+    if (stream == nullptr)
+        return nullptr;
+    DosCall query;
+    query.ax = 0x4400;
+    query.bx = stream->handle;
+    query = dos(query);
+    constexpr std::uint16_t IS_DEVICE = 0x80;
+    if (query.failed || (query.dx & IS_DEVICE) != 0) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    length = stream->length;
+    return stream;
+}
+
+ProbePiece probe_piece()
+{
+    // Code, data and stack share one 64 KiB segment; the reads go to DS.
+    static unsigned char piece[16384];
+    return {piece, sizeof piece};
+}
