@@ -95,7 +95,8 @@ bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* p
         if (!first && std::fsetpos(stream, &start) != 0)
             return false;
         for (unsigned long long left = length; left > 0;) {
-            const std::size_t want = left < piece_size ? static_cast<std::size_t>(left) : piece_size;
+            const std::size_t want =
+                left < piece_size ? static_cast<std::size_t>(left) : piece_size;
             // Short only when a read failed or the file was cut short under
             // the probe: either way this file's bytes are not all known.
             if (std::fread(piece, 1, want, stream) != want)

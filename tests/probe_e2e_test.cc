@@ -1,0 +1,500 @@
+// The built zurpa-probe on real files: its lines, its status, and that it
+// only reads.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_tool.h"
+#include "sample_data.h"
+#include "sound_sample.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const auto case_label = [](const auto& p) { return std::string(p.param.label); };
+
+const std::string USAGE = "usage: zurpa-probe [--] FILE...\n";
+
+// The probe under test: the one built beside the tests, or the one that the
+// environment's ZURPA_PROBE_TOOL names (another build of the same source).
+fs::path probe_path()
+{
+    const char* other = std::getenv("ZURPA_PROBE_TOOL");
+    return other != nullptr && *other != '\0' ? fs::path(other) : fs::path(ZURPA_PROBE_BINARY);
+}
+
+ToolRun run_probe(const std::vector<std::string>& args, const fs::path& cwd,
+                  const std::function<void()>& in_child = {})
+{
+    RunOptions options;
+    options.binary = probe_path();
+    options.in_child = in_child;
+    return run_zurpa(args, cwd, options);
+}
+
+struct FileCase {
+    const char* label;
+    std::string bytes;
+    std::string answer; // the line after "NAME: "
+    int status;
+};
+
+// Files whose answer is "cannot tell" by any detector that is never wrong,
+// and the one that cannot be read.
+class ProbeLines : public testing::TestWithParam<FileCase> {};
+
+TEST_P(ProbeLines, OneLineAndTheStatus)
+{
+    TempDir dir;
+    write_file(dir.path / "sample.raw", GetParam().bytes);
+    const ToolRun run = run_probe({"sample.raw"}, dir.path);
+    EXPECT_EQ(run.out, "SAMPLE.RAW: " + GetParam().answer + "\n");
+    EXPECT_EQ(run.status, GetParam().status);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProbeLines,
+    testing::Values(FileCase{"noise", noise_sample(100000), "cannot tell", 3},
+                    FileCase{"empty", "", "cannot tell", 3},
+                    FileCase{"silence", std::string(100000, '\0'), "cannot tell", 3},
+                    FileCase{"unsigned_silence", std::string(100000, '\x80'), "cannot tell", 3},
+                    FileCase{"a_few_hundred_bytes", sound_sample(300), "cannot tell", 3}),
+    case_label);
+
+// A sound in either form, whole: these need the detector's decision.
+class ProbeVerdict : public testing::TestWithParam<FileCase> {};
+
+TEST_P(ProbeVerdict, WholeFiles)
+{
+    TempDir dir;
+    write_file(dir.path / "sample.raw", GetParam().bytes);
+    const ToolRun run = run_probe({"sample.raw"}, dir.path);
+    EXPECT_EQ(run.out, "SAMPLE.RAW: " + GetParam().answer + "\n");
+    EXPECT_EQ(run.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProbeVerdict,
+                         testing::Values(FileCase{"signed", sound_sample(300000), "signed", 0},
+                                         FileCase{"unsigned", unsigned_form(sound_sample(300000)),
+                                                  "unsigned", 1}),
+                         case_label);
+
+struct CutCase {
+    const char* label;
+    std::string bytes;
+    const char* first; // the form before the boundary
+    const char* then;  // and after it
+    unsigned long long cut;
+};
+
+class ProbeCut : public testing::TestWithParam<CutCase> {};
+
+// Converted part-way: the line names a span around the true boundary.
+TEST_P(ProbeCut, TheBoundaryLiesInTheSpanShown)
+{
+    TempDir dir;
+    write_file(dir.path / "cut.raw", GetParam().bytes);
+    const ToolRun run = run_probe({"cut.raw"}, dir.path);
+    const std::regex line(std::string("CUT\\.RAW: ") + GetParam().first + " to byte ([0-9]+), " +
+                          GetParam().then + " from byte ([0-9]+)\n");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(run.out, found, line)) << run.out;
+    const unsigned long long low = std::stoull(found[1]);
+    const unsigned long long high = std::stoull(found[2]);
+    EXPECT_LE(low, GetParam().cut);
+    EXPECT_GE(high, GetParam().cut);
+    EXPECT_EQ(run.status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProbeCut,
+    testing::Values(
+        CutCase{"a_page", unsigned_form(sound_sample(300000), 8192), "unsigned", "signed", 8192},
+        CutCase{"a_block", unsigned_form(sound_sample(300000), 65535), "unsigned", "signed", 65535},
+        CutCase{"turned_back", unsigned_form(unsigned_form(sound_sample(300000)), 131070), "signed",
+                "unsigned", 131070}),
+    case_label);
+
+struct ManyCase {
+    const char* label;
+    std::vector<std::string> names;
+    std::string out;
+    int status;
+};
+
+// Each file's line in the order given; the status is the largest answer.
+class ProbeMany : public testing::TestWithParam<ManyCase> {};
+
+void write_named_samples(const fs::path& dir)
+{
+    write_file(dir / "noise.raw", noise_sample(100000));
+    write_file(dir / "empty.raw", "");
+    write_file(dir / "signed.raw", sound_sample(300000));
+    write_file(dir / "unsigned.raw", unsigned_form(sound_sample(300000)));
+}
+
+TEST_P(ProbeMany, LinesInOrderAndTheLargestStatus)
+{
+    TempDir dir;
+    write_named_samples(dir.path);
+    const ToolRun run = run_probe(GetParam().names, dir.path);
+    EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProbeMany,
+    testing::Values(
+        ManyCase{"cannot_tell_twice",
+                 {"noise.raw", "empty.raw"},
+                 "NOISE.RAW: cannot tell\nEMPTY.RAW: cannot tell\n",
+                 3},
+        ManyCase{"cannot_read_in_the_middle",
+                 {"noise.raw", "missing.raw", "empty.raw"},
+                 "NOISE.RAW: cannot tell\nMISSING.RAW: cannot read\nEMPTY.RAW: cannot tell\n",
+                 4},
+        ManyCase{"the_same_file_twice",
+                 {"noise.raw", "noise.raw"},
+                 "NOISE.RAW: cannot tell\nNOISE.RAW: cannot tell\n",
+                 3}),
+    case_label);
+
+// These need the detector's decision.
+class ProbeManyVerdict : public ProbeMany {};
+
+TEST_P(ProbeManyVerdict, LinesInOrderAndTheLargestStatus)
+{
+    TempDir dir;
+    write_named_samples(dir.path);
+    const ToolRun run = run_probe(GetParam().names, dir.path);
+    EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProbeManyVerdict,
+                         testing::Values(ManyCase{"signed_then_unsigned",
+                                                  {"signed.raw", "unsigned.raw"},
+                                                  "SIGNED.RAW: signed\nUNSIGNED.RAW: unsigned\n",
+                                                  1},
+                                         ManyCase{"unsigned_then_signed",
+                                                  {"unsigned.raw", "signed.raw"},
+                                                  "UNSIGNED.RAW: unsigned\nSIGNED.RAW: signed\n",
+                                                  1},
+                                         ManyCase{"signed_and_cannot_tell",
+                                                  {"signed.raw", "noise.raw"},
+                                                  "SIGNED.RAW: signed\nNOISE.RAW: cannot tell\n",
+                                                  3}),
+                         case_label);
+
+struct OptionCase {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    std::string out;   // standard output, or the start of it (help)
+    bool out_is_start; // out is only how the output starts
+    std::string err;
+};
+
+class ProbeOptions : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(ProbeOptions, StatusAndText)
+{
+    TempDir dir;
+    for (const char* name : {"noise.raw", "--help", "-"})
+        write_file(dir.path / name, noise_sample(100000));
+    const ToolRun run = run_probe(GetParam().args, dir.path);
+    EXPECT_EQ(run.status, GetParam().status);
+    if (GetParam().out_is_start)
+        EXPECT_EQ(run.out.substr(0, GetParam().out.size()), GetParam().out);
+    else
+        EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ProbeOptions,
+    testing::Values(
+        OptionCase{"no_file", {}, 5, "", false, USAGE},
+        OptionCase{"only_the_end_of_options", {"--"}, 5, "", false, USAGE},
+        OptionCase{"unknown_option_first", {"-x", "noise.raw"}, 5, "", false, USAGE},
+        OptionCase{"unknown_option_after_a_file", {"noise.raw", "--bogus"}, 5, "", false, USAGE},
+        OptionCase{"help", {"--help"}, 0, USAGE, true, ""},
+        OptionCase{"help_after_a_file", {"noise.raw", "--help"}, 0, USAGE, true, ""},
+        OptionCase{"version", {"--version"}, 0, "zurpa-probe " ZURPA_VERSION "\n", false, ""},
+        OptionCase{"end_of_options", {"--", "--help"}, 3, "--HELP: cannot tell\n", false, ""},
+        OptionCase{"options_before_the_end",
+                   {"noise.raw", "--", "--"},
+                   4,
+                   "NOISE.RAW: cannot tell\n--: cannot read\n",
+                   false,
+                   ""},
+        OptionCase{"a_dash_is_a_name", {"-"}, 3, "-: cannot tell\n", false, ""}),
+    case_label);
+
+struct RefusalCase {
+    const char* label;
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    std::string out;
+    int status;
+};
+
+class ProbeRefusals : public testing::TestWithParam<RefusalCase> {};
+
+// Only what is not a regular file, or one of the kernel's, is refused; a
+// FIFO must not hold the probe up.
+TEST_P(ProbeRefusals, ReadsOnlyRegularFiles)
+{
+    TempDir dir;
+    if (GetParam().make)
+        GetParam().make(dir.path);
+    const ToolRun run = run_probe({GetParam().name}, dir.path);
+    EXPECT_EQ(run.out, GetParam().out);
+    EXPECT_EQ(run.status, GetParam().status);
+}
+
+void make_fifo(const fs::path& dir)
+{
+    ASSERT_EQ(mkfifo((dir / "pipe.raw").c_str(), 0600), 0);
+}
+
+void make_read_only(const fs::path& dir)
+{
+    write_file(dir / "ro.raw", noise_sample(100000));
+    fs::permissions(dir / "ro.raw",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+void make_link(const fs::path& dir)
+{
+    write_file(dir / "target.raw", noise_sample(100000));
+    fs::create_symlink("target.raw", dir / "link.raw");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProbeRefusals,
+    testing::Values(
+        RefusalCase{"missing", "missing.raw", {}, "MISSING.RAW: cannot read\n", 4},
+        RefusalCase{"directory", ".", {}, ".: cannot read\n", 4},
+        RefusalCase{"null_device", "/dev/null", {}, "/DEV/NULL: cannot read\n", 4},
+        RefusalCase{"proc_file", "/proc/self/status", {}, "/PROC/SELF/STATUS: cannot read\n", 4},
+        RefusalCase{"fifo", "pipe.raw", make_fifo, "PIPE.RAW: cannot read\n", 4},
+        RefusalCase{"read_only_file", "ro.raw", make_read_only, "RO.RAW: cannot tell\n", 3},
+        RefusalCase{"link_to_a_file", "link.raw", make_link, "LINK.RAW: cannot tell\n", 3}),
+    case_label);
+
+// A file that another process holds open and locked, as a zurpa run does
+// when it has no lease, is read like any other.
+TEST(ProbeHeld, ALockedFileIsRead)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "locked.raw";
+    write_file(file, noise_sample(100000));
+    const int holder = open(file.c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    const ToolRun run = run_probe({"locked.raw"}, dir.path);
+    close(holder);
+    EXPECT_EQ(run.out, "LOCKED.RAW: cannot tell\n");
+    EXPECT_EQ(run.status, 3);
+}
+
+// A probe started with its standard output in a file.
+struct RunningProbe {
+    pid_t pid = -1;
+    fs::path out;
+};
+
+RunningProbe start_probe(const std::vector<std::string>& args, const fs::path& cwd,
+                         const fs::path& out)
+{
+    std::vector<std::string> words{probe_path().string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 1) < 0 || chdir(cwd.c_str()) != 0)
+            child_fail("probe setup");
+        close(fd);
+        execv(argv[0], argv.data());
+        child_fail("execv");
+    }
+    return {pid, out};
+}
+
+// Waits until the process is blocked in an open.
+bool blocked_opening(pid_t pid)
+{
+    const std::string opening = std::to_string(SYS_openat) + " ";
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/syscall");
+        std::string line;
+        if (std::getline(status, line) && line.rfind(opening, 0) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A zurpa run holds a lease on its file: the probe's open starts the
+// lease's break and waits for the run to let go, then reads the file as the
+// run left it. The run, stopped meanwhile, ends as it would have.
+TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
+{
+    TempDir dir;
+    const std::string sample = noise_sample(32 << 20);
+    const fs::path file = dir.path / "held.raw";
+    write_file(file, sample);
+
+    const RunningTool tool = start_zurpa({"held.raw"}, dir.path);
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    const RunningProbe probe = start_probe({"held.raw"}, dir.path, dir.path / "probe.out");
+    const bool waited = blocked_opening(probe.pid);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+    int probe_status = 0;
+    ASSERT_EQ(waitpid(probe.pid, &probe_status, 0), probe.pid);
+
+    EXPECT_TRUE(waited) << "the probe did not wait in its open";
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "HELD.RAW      Reading... Converting... Writing... Done!");
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+    ASSERT_TRUE(WIFEXITED(probe_status));
+    EXPECT_EQ(WEXITSTATUS(probe_status), 3);
+    EXPECT_EQ(read_file(probe.out), "HELD.RAW: cannot tell\n");
+}
+
+// Reading leaves the file as it was, to its change time: the probe opens
+// nothing for writing and writes only to its standard output.
+TEST(ProbeReadsOnly, NoByteNorTimeChanges)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "sample.raw";
+    const std::string sample = sound_sample(300000);
+    write_file(file, sample);
+    const struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old_times, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+    const ToolRun run = run_probe({"sample.raw", "sample.raw"}, dir.path);
+
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(run.out.substr(0, 12), "SAMPLE.RAW: ");
+    EXPECT_TRUE(read_file(file) == sample);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}
+
+fs::path find_strace()
+{
+    for (const char* place : {"/usr/bin/strace", "/bin/strace"}) {
+        if (access(place, X_OK) == 0)
+            return place;
+    }
+    return {};
+}
+
+TEST(ProbeReadsOnly, NoOpenForWritingAndNoWriteButTheLines)
+{
+    const fs::path strace = find_strace();
+    if (strace.empty()) {
+        const char* ci = std::getenv("CI");
+        ASSERT_FALSE(ci != nullptr && std::string(ci) == "true") << "strace is missing";
+        GTEST_SKIP() << "strace is missing (apt-get install strace)";
+    }
+    TempDir dir;
+    write_file(dir.path / "sample.raw", sound_sample(300000));
+    const fs::path log = dir.path / "trace.log";
+    RunOptions options;
+    options.binary = strace;
+    const ToolRun run = run_zurpa({"-f", "-qq", "-o", log.string(), "-e",
+                                   "trace=open,openat,openat2,creat,truncate,ftruncate,fallocate,"
+                                   "write,writev,pwrite64,pwritev,pwritev2,sendfile,"
+                                   "copy_file_range,splice,rename,renameat,renameat2,unlink,"
+                                   "unlinkat",
+                                   probe_path().string(), "sample.raw", "sample.raw"},
+                                  dir.path, options);
+    ASSERT_EQ(run.status, run.status < 4 ? run.status : -1) << run.err;
+    EXPECT_EQ(run.out.substr(0, 12), "SAMPLE.RAW: ");
+
+    std::ifstream trace(log);
+    std::string line;
+    int opens = 0;
+    const std::regex pid_prefix("^[0-9]+ +");
+    while (std::getline(trace, line)) {
+        line = std::regex_replace(line, pid_prefix, "");
+        if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0)
+            continue;
+        if (line.find("sample.raw") != std::string::npos)
+            ++opens;
+        const bool to_stdout = line.rfind("write(1,", 0) == 0 || line.rfind("writev(1,", 0) == 0;
+        const bool opening = line.rfind("open", 0) == 0;
+        EXPECT_TRUE(to_stdout || opening) << line;
+        EXPECT_EQ(line.find("O_WRONLY"), std::string::npos) << line;
+        EXPECT_EQ(line.find("O_RDWR"), std::string::npos) << line;
+        EXPECT_EQ(line.find("O_CREAT"), std::string::npos) << line;
+        EXPECT_EQ(line.find("O_TRUNC"), std::string::npos) << line;
+    }
+    EXPECT_GE(opens, 2) << "the trace shows no open of the file";
+}
+
+// The probe shows each name as zurpa does, whatever the bytes: the text
+// before zurpa's phases, without its padding, is the text before ": ".
+TEST(ProbeNames, ShownAsZurpaShowsThem)
+{
+    const std::vector<std::string> names = {
+        "lower.raw",       "MiXeD.Raw",      "a longer name of a sample.raw",
+        "esc\x1b[2J.raw",  "c1\xc2\x9b.raw", "bad\xff.raw",
+        "caf\xc3\xa9.raw", "tab\there.raw"};
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        for (const std::string& name : names) {
+            TempDir dir;
+            write_file(dir.path / name, noise_sample(1000));
+            const auto in_locale = [locale] {
+                if (setenv("LC_ALL", locale, 1) != 0)
+                    child_fail("setenv");
+            };
+            RunOptions zurpa_options;
+            zurpa_options.in_child = in_locale;
+            const ToolRun zurpa = run_zurpa({name}, dir.path, zurpa_options);
+            const ToolRun probe = run_probe({name}, dir.path, in_locale);
+            const std::size_t phases = zurpa.out.find(" Reading... ");
+            ASSERT_NE(phases, std::string::npos) << zurpa.out;
+            std::string shown = zurpa.out.substr(0, phases);
+            while (shown.size() > 1 && shown.back() == ' ')
+                shown.pop_back();
+            EXPECT_EQ(probe.out, shown + ": cannot tell\n") << locale << ", " << name;
+        }
+    }
+}
+
+} // namespace
