@@ -25,6 +25,7 @@ copy_back() { # image@@offset, folder
 run_freedos() {
     local f=$work/freedos
     make_table "$f"
+    make_probe_table "$f"
     # A few MiB for Ctrl-C to land in, and 16 MiB, in the same pattern.
     local i
     for ((i = 0; i < 42; i++)); do cat "$work/pattern"; done >"$f/ctrlc.raw"
@@ -61,6 +62,7 @@ run_freedos() {
             IFS='|' read -r label args <<<"$entry"
             batch_case "$label" "$args"
         done
+        probe_batch
         printf 'echo ZURPA-CTRLC > COM1\r\n'
         batch_case ctrlc ctrlc.raw
         batch_case wp 'B:\WP.RAW'
@@ -93,6 +95,7 @@ run_freedos() {
     cd "$back" || return
     locked_here=1
     check_table
+    check_probe_table
 
     local line=' Reading... Converting... Writing... Done!'
     expect ctrlc "CTRLC.RAW    $line" 3
