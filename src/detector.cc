@@ -1,25 +1,345 @@
 #include "detector.h"
 
-// A placeholder until the decision is built: it never answers.
+// The 256 byte values form a circle. Signed silence lies between 0xFF and
+// 0x00, unsigned silence between 0x7F and 0x80: converting swaps the two
+// points. Sound passes smoothly through its own zero all the time and
+// almost never through the other point, where it would have to wrap past
+// the rails instead of clipping at them. So smooth passages through one
+// reading's zero are evidence for that form, and any passage through the
+// other reading's zero is evidence against it.
+//
+// Everything here is integer arithmetic with no 64-bit division, so that
+// the same code runs on DOS without a support library.
+
+namespace {
+
+constexpr unsigned long long PAGE = 4096;   // a cut-off write-back leaves whole pages
+constexpr unsigned long long BLOCK = 65535; // zurpa converts a block at a time
+constexpr unsigned SIDE = 16;               // most samples looked at on each side
+constexpr unsigned CONTEXT = SIDE - 1;      // samples before a pair's first byte
+// A strong passage: a step of at most 48, at least 2 samples each side moving
+// away from zero, the weaker side reaching 8 and at least the step (which a
+// two-level square never does).
+constexpr int STRONG_STEP = 48;
+constexpr int STRONG_REACH = 8;
+// A loose passage: a step of at most 64, each side reaching 4.
+constexpr int LOOSE_STEP = 64;
+constexpr int LOOSE_REACH = 4;
+// A cut whose cost is within this many passages of the best one is as
+// likely; fewer picked wrong boundaries on real sounds.
+constexpr long long TOLERANCE = 2;
+// Past any excess a file can have.
+constexpr long long NO_CANDIDATE = 1LL << 62;
+constexpr unsigned SIGNED = 0;
+constexpr unsigned UNSIGNED = 1;
+
+// The sample a byte holds in one reading: as signed (flip 0) or as
+// unsigned (flip 0x80, then the same signed value less 128).
+int sample(unsigned char byte, unsigned char flip)
+{
+    return static_cast<signed char>(static_cast<unsigned char>(byte ^ flip));
+}
+
+// How far a sample lies from the reading's zero, which sits between -1 and
+// 0: both of those are 1 away.
+int distance(int value)
+{
+    return value >= 0 ? value + 1 : -value;
+}
+
+// Looks at the pair window[i], window[i + 1], whose top bits differ, so
+// that one of the two readings passes through its zero there. The window
+// holds every byte the passage may look at: up to CONTEXT before i, unless
+// the window starts at the file's start, and up to SIDE after i, unless it
+// ends at the file's end.
+void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
+                   std::size_t size)
+{
+    int step = sample(window[i], 0) - sample(window[i + 1], 0);
+    if (step < 0)
+        step = -step;
+    // The top bits differ, so the two readings' steps add up to 256.
+    unsigned reading = SIGNED;
+    unsigned char flip = 0;
+    if (step > LOOSE_STEP) {
+        step = 256 - step;
+        if (step > LOOSE_STEP)
+            return;
+        reading = UNSIGNED;
+        flip = 0x80;
+    }
+
+    const int before = sample(window[i], flip);
+    const bool negative = before < 0;
+    int reach_before = distance(before);
+    unsigned samples_before = 1;
+    for (std::size_t k = i; k > 0 && samples_before < SIDE; --k, ++samples_before) {
+        const int value = sample(window[k - 1], flip);
+        if ((value < 0) != negative || distance(value) < reach_before)
+            break;
+        reach_before = distance(value);
+    }
+
+    int reach_after = distance(sample(window[i + 1], flip));
+    unsigned samples_after = 1;
+    for (std::size_t k = i + 2; k < size && samples_after < SIDE; ++k, ++samples_after) {
+        const int value = sample(window[k], flip);
+        if ((value < 0) == negative || distance(value) < reach_after)
+            break;
+        reach_after = distance(value);
+    }
+
+    const int weaker = reach_before < reach_after ? reach_before : reach_after;
+    if (weaker < LOOSE_REACH)
+        return;
+    ++counts.loose[reading];
+    if (step <= STRONG_STEP && samples_before >= 2 && samples_after >= 2 &&
+        weaker >= STRONG_REACH && weaker >= step)
+        ++counts.strong[reading];
+}
+
+long long excess(const PassageCounts& counts)
+{
+    return static_cast<long long>(counts.strong[SIGNED]) -
+           static_cast<long long>(counts.strong[UNSIGNED]);
+}
+
+// Where a page or a block ends next.
+unsigned long long next_candidate(const DetectorState& state)
+{
+    return state.next_page < state.next_block ? state.next_page : state.next_block;
+}
+
+// Every passage before the candidate at offset has been counted.
+void reach_candidate(DetectorState& state, unsigned long long offset)
+{
+    const long long here = excess(state.counts);
+    if (state.pass == 0) {
+        if (here < state.lowest_excess)
+            state.lowest_excess = here;
+        if (here > state.highest_excess)
+            state.highest_excess = here;
+        if (here < state.lowest_after_start)
+            state.lowest_after_start = here;
+        if (here > state.highest_after_start)
+            state.highest_after_start = here;
+    } else {
+        // [0]: a cut after an unsigned part costs the signed passages
+        // before it and the unsigned ones after it, so the best cuts are
+        // where the excess is lowest; [1] the other way round.
+        const bool fits[2] = {here <= state.lowest_excess + TOLERANCE,
+                              here >= state.highest_excess - TOLERANCE};
+        for (unsigned order = 0; order < 2; ++order) {
+            if (!fits[order])
+                continue;
+            if (!state.found[order]) {
+                state.found[order] = true;
+                state.low[order] = offset;
+                state.at_low[order] = state.counts;
+            }
+            state.high[order] = offset;
+            state.at_high[order] = state.counts;
+        }
+    }
+
+    const bool block_end = offset == state.next_block || offset == state.length;
+    if (state.pass == 0 && block_end && offset > state.next_block - BLOCK) {
+        // A block shows a form when flipping it would cost more than the
+        // tolerance: a quiet block could hide a cut that nothing shows.
+        const unsigned long long in_block[2] = {
+            state.counts.strong[SIGNED] - state.block_strong[SIGNED],
+            state.counts.strong[UNSIGNED] - state.block_strong[UNSIGNED]};
+        for (unsigned reading = 0; reading < 2; ++reading) {
+            const unsigned long long other = in_block[1 - reading];
+            if (in_block[reading] <= other + TOLERANCE)
+                state.blocks_show[reading] = false;
+        }
+        state.block_strong[SIGNED] = state.counts.strong[SIGNED];
+        state.block_strong[UNSIGNED] = state.counts.strong[UNSIGNED];
+    }
+    if (offset == state.next_page)
+        state.next_page += PAGE;
+    if (offset == state.next_block)
+        state.next_block += BLOCK;
+}
+
+// Counts the passages from next_pair up to (not including) end, in a window
+// of size bytes that starts at offset start and holds every byte they look
+// at. The candidates in between are reached in order.
+void scan(DetectorState& state, const unsigned char* window, std::size_t size,
+          unsigned long long start, unsigned long long end)
+{
+    while (state.next_pair < end) {
+        const unsigned long long candidate = next_candidate(state);
+        if (candidate <= state.next_pair) {
+            reach_candidate(state, candidate);
+            continue;
+        }
+        const unsigned long long stop = candidate < end ? candidate : end;
+        const auto last = static_cast<std::size_t>(stop - start);
+        for (auto i = static_cast<std::size_t>(state.next_pair - start); i < last; ++i) {
+            if ((window[i] ^ window[i + 1]) & 0x80)
+                count_passage(state.counts, window, i, size);
+        }
+        state.next_pair = stop;
+    }
+}
+
+void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    const std::size_t keep = sizeof state.tail;
+    const std::size_t from = count > keep ? count - keep : 0;
+    state.tail_length = 0;
+    for (std::size_t i = from; i < count; ++i)
+        state.tail[state.tail_length++] = bytes[i];
+}
+
+// The decision for one part of the file: support is the strong passages
+// through its form's zero, against the loose ones through the other's.
+// Against may be at most 5 % of support, and a sign test must reject, at
+// 1e-3, that each event is as likely either way.
+bool decides(unsigned long long support, unsigned long long against)
+{
+    if (against * 20 > support)
+        return false;
+    // The fewest events with `against` of them against that the sign test
+    // passes: the least n with sum(C(n, i), i <= against) <= 2^n / 1000.
+    static constexpr unsigned char fewest_events[] = {10, 14, 18, 21, 24, 27, 30, 33};
+    constexpr unsigned listed = sizeof fewest_events;
+    if (against < listed)
+        return support + against >= fewest_events[against];
+    // Past the list the 5 % rule alone asks for 21 events per one against,
+    // far more than the sign test's next entries (about 3 more each).
+    return true;
+}
+
+} // namespace
+
 void detector_start(DetectorState& state, unsigned long long length)
 {
     state = {};
     state.length = length;
+    state.next_page = PAGE;
+    state.next_block = BLOCK;
+    // No candidate after byte 0 yet: any excess will do for the first.
+    state.lowest_after_start = NO_CANDIDATE;
+    state.highest_after_start = -NO_CANDIDATE;
 }
 
-void detector_feed(DetectorState& state, const unsigned char* /*bytes*/, std::size_t count)
+void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
+    if (count == 0)
+        return;
+    // First the pairs that need the bytes kept from before: the kept tail
+    // and the start of this piece, side by side.
+    unsigned char joined[sizeof state.tail + SIDE * 2];
+    const std::size_t head = count < SIDE * 2 ? count : SIDE * 2;
+    std::size_t size = 0;
+    for (unsigned i = 0; i < state.tail_length; ++i)
+        joined[size++] = state.tail[i];
+    for (std::size_t i = 0; i < head; ++i)
+        joined[size++] = bytes[i];
+    const unsigned long long joined_start = state.fed - state.tail_length;
+    const unsigned long long joined_end = joined_start + size;
+    if (joined_end > SIDE)
+        scan(state, joined, size, joined_start, joined_end - SIDE);
+    // Then the rest straight from the piece: from here on each pair has its
+    // CONTEXT bytes before it inside the piece.
+    if (count > head)
+        scan(state, bytes, count, state.fed, state.fed + count - SIDE);
+    if (count >= sizeof state.tail)
+        keep_tail(state, bytes, count);
+    else
+        keep_tail(state, joined, size);
     state.fed += count;
 }
 
 bool detector_end_pass(DetectorState& state)
 {
-    ++state.pass;
+    if (state.fed != state.length)
+        state.fed_wrong = true;
+    // The last pairs, whose later side the file's end cuts short.
+    const unsigned long long end = state.fed;
+    if (end > 1)
+        scan(state, state.tail, state.tail_length, end - state.tail_length, end - 1);
+    while (next_candidate(state) < end)
+        reach_candidate(state, next_candidate(state));
+    state.lowest_before_end = state.lowest_excess;
+    state.highest_before_end = state.highest_excess;
+    reach_candidate(state, end);
+
+    const unsigned pass = state.pass;
+    if (pass == 0) {
+        state.total = state.counts;
+        state.final_excess = excess(state.counts);
+        // A cut inside the file fits better than none when the excess at
+        // some candidate lies past the tolerance from its value at both
+        // ends (0 before byte 0).
+        const long long lowest = state.lowest_excess;
+        const long long highest = state.highest_excess;
+        const long long last = state.final_excess;
+        state.inside[0] = lowest + TOLERANCE < 0 && lowest + TOLERANCE < last;
+        state.inside[1] = highest - TOLERANCE > 0 && highest - TOLERANCE > last;
+    }
+    const bool again = pass == 0 && !state.fed_wrong && (state.inside[0] || state.inside[1]);
+    // Each pass starts as the first did; what the first found stays.
+    state.pass = pass + 1;
     state.fed = 0;
-    return false;
+    state.tail_length = 0;
+    state.next_pair = 0;
+    state.counts = {};
+    state.next_page = PAGE;
+    state.next_block = BLOCK;
+    if (again)
+        reach_candidate(state, 0);
+    return again;
 }
 
-SampleVerdict detector_verdict(const DetectorState& /*state*/)
+SampleVerdict detector_verdict(const DetectorState& state)
 {
-    return {};
+    SampleVerdict verdict;
+    if (state.fed_wrong || state.pass == 0)
+        return verdict;
+    const PassageCounts& total = state.total;
+
+    if (state.inside[0] || state.inside[1]) {
+        // Part-way: each side must pass the decision by itself, and only
+        // one order may.
+        bool passes[2] = {};
+        for (unsigned order = 0; order < 2; ++order) {
+            if (!state.inside[order] || !state.found[order])
+                continue;
+            const unsigned first = order == 0 ? UNSIGNED : SIGNED;
+            const unsigned second = 1 - first;
+            const PassageCounts& low = state.at_low[order];
+            const PassageCounts& high = state.at_high[order];
+            passes[order] = decides(low.strong[first], low.loose[second]) &&
+                            decides(total.strong[second] - high.strong[second],
+                                    total.loose[first] - high.loose[first]);
+        }
+        if (passes[0] == passes[1])
+            return verdict;
+        const unsigned order = passes[0] ? 0 : 1;
+        verdict.form =
+            order == 0 ? SampleForm::unsigned_then_signed : SampleForm::signed_then_unsigned;
+        verdict.low = state.low[order];
+        verdict.high = state.high[order];
+        return verdict;
+    }
+
+    // The whole file in one form: the form passes the decision, every block
+    // shows it, and no cut fits as well as none: every cut after byte 0 and
+    // every cut before the end costs more than the tolerance.
+    const long long last = state.final_excess;
+    const bool whole_signed =
+        state.lowest_after_start > TOLERANCE && state.highest_before_end < last - TOLERANCE;
+    const bool whole_unsigned =
+        state.highest_after_start < -TOLERANCE && state.lowest_before_end > last + TOLERANCE;
+    if (whole_signed && state.blocks_show[SIGNED] &&
+        decides(total.strong[SIGNED], total.loose[UNSIGNED]))
+        verdict.form = SampleForm::signed_form;
+    else if (whole_unsigned && state.blocks_show[UNSIGNED] &&
+             decides(total.strong[UNSIGNED], total.loose[SIGNED]))
+        verdict.form = SampleForm::unsigned_form;
+    return verdict;
 }

@@ -24,10 +24,54 @@ struct SampleVerdict {
     unsigned long long high = 0;
 };
 
+// Passages counted from offset 0 up to some point, for each reading of the
+// bytes: [0] as signed, [1] as unsigned.
+struct PassageCounts {
+    unsigned long long strong[2] = {}; // smooth passages through that reading's zero
+    unsigned long long loose[2] = {};  // looser ones, the strong ones among them
+};
+
 struct DetectorState {
     unsigned long long length = 0; // the file's length, as given at the start
     unsigned pass = 0;             // the pass being fed, from 0
     unsigned long long fed = 0;    // bytes fed in this pass
+    bool fed_wrong = false;        // a pass was fed more or fewer than length bytes
+
+    // The last bytes fed, for the passages that span two pieces.
+    unsigned char tail[31] = {};
+    unsigned tail_length = 0;
+    unsigned long long next_pair = 0; // offset of the next pair's first byte
+
+    PassageCounts counts; // in this pass, of the passages before next_pair
+    PassageCounts total;  // of the whole file, from the first pass
+
+    // The boundary candidates: the next page and block ends, and the excess
+    // of signed over unsigned strong passages before each (0 before byte 0).
+    unsigned long long next_page = 0;
+    unsigned long long next_block = 0;
+    long long lowest_excess = 0;
+    long long highest_excess = 0;
+    long long final_excess = 0;
+    // The same over the candidates after byte 0, and before the end.
+    long long lowest_after_start = 0;
+    long long highest_after_start = 0;
+    long long lowest_before_end = 0;
+    long long highest_before_end = 0;
+
+    // Whether every block so far showed each form clearly.
+    unsigned long long block_strong[2] = {}; // strong counts where this block began
+    bool blocks_show[2] = {true, true};
+
+    // From the second pass, for the two orders a cut-off run leaves
+    // ([0] unsigned then signed, [1] signed then unsigned): whether a
+    // boundary inside the file fits best, and the span of the candidates
+    // that fit with the counts at its two ends.
+    bool inside[2] = {};
+    bool found[2] = {};
+    unsigned long long low[2] = {};
+    unsigned long long high[2] = {};
+    PassageCounts at_low[2];
+    PassageCounts at_high[2];
 };
 
 // Starts a probe of a file of length bytes.

@@ -1,0 +1,295 @@
+#include "detector.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::size_t PAGE = 4096;
+constexpr std::size_t BLOCK = 65535;
+
+// Feeds the whole file in pieces of the given sizes, used in turn, once per
+// pass, as the program does.
+SampleVerdict probe(const Bytes& bytes, const std::vector<std::size_t>& pieces = {65536})
+{
+    DetectorState state;
+    detector_start(state, bytes.size());
+    do {
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < bytes.size(); ++k) {
+            std::size_t piece = pieces[k % pieces.size()];
+            if (piece > bytes.size() - at)
+                piece = bytes.size() - at;
+            detector_feed(state, bytes.data() + at, piece);
+            at += piece;
+        }
+        detector_feed(state, bytes.data() + at, 0);
+    } while (detector_end_pass(state));
+    return detector_verdict(state);
+}
+
+// A sound-like signal in signed form: three tones under a slow swell that
+// never falls silent, with a little noise, clipped at the rails.
+Bytes tones(std::size_t size, unsigned seed = 1, double loudness = 90.0)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> noise(-2, 2);
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto t = static_cast<double>(i);
+        const double swell = 0.6 + 0.4 * std::sin(t / 5000.0);
+        const double wave =
+            std::sin(t / 7.0) + 0.5 * std::sin(t / 3.1 + 1.0) + 0.3 * std::sin(t / 17.0 + 2.0);
+        long value = std::lround(loudness / 1.8 * swell * wave) + noise(random);
+        value = value > 127 ? 127 : value < -128 ? -128 : value;
+        bytes[i] = static_cast<unsigned char>(value & 0xFF);
+    }
+    return bytes;
+}
+
+// The first count bytes converted, as a cut-off run leaves them.
+Bytes converted(Bytes bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>((bytes[i] + 128) % 256);
+    return bytes;
+}
+
+const char* name(SampleForm form)
+{
+    switch (form) {
+    case SampleForm::signed_form:
+        return "signed";
+    case SampleForm::unsigned_form:
+        return "unsigned";
+    case SampleForm::unsigned_then_signed:
+        return "unsigned then signed";
+    case SampleForm::signed_then_unsigned:
+        return "signed then unsigned";
+    case SampleForm::cannot_tell:
+        break;
+    }
+    return "cannot tell";
+}
+
+TEST(Detector, NamesEachFormOfASound)
+{
+    for (const std::size_t size : {std::size_t{3000}, PAGE * 5, BLOCK * 3 + 1000}) {
+        const Bytes sound = tones(size);
+        EXPECT_EQ(probe(sound).form, SampleForm::signed_form) << size;
+        EXPECT_EQ(probe(converted(sound, size)).form, SampleForm::unsigned_form) << size;
+    }
+}
+
+TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
+{
+    const Bytes sound = tones(BLOCK * 2 + 5000, 7);
+    const std::vector<std::vector<std::size_t>> ways = {
+        {1}, {2, 3}, {15, 16, 17}, {31, 32, 33}, {4095}, {65535, 1}, {1 << 20}};
+    for (const std::size_t cut : {std::size_t{0}, PAGE * 3, BLOCK, sound.size()}) {
+        const Bytes file = converted(sound, cut);
+        const SampleVerdict whole = probe(file, {file.size()});
+        EXPECT_NE(whole.form, SampleForm::cannot_tell) << cut;
+        for (const auto& pieces : ways) {
+            const SampleVerdict verdict = probe(file, pieces);
+            EXPECT_EQ(verdict.form, whole.form) << cut << " in pieces of " << pieces[0];
+            EXPECT_EQ(verdict.low, whole.low) << cut << " in pieces of " << pieces[0];
+            EXPECT_EQ(verdict.high, whole.high) << cut << " in pieces of " << pieces[0];
+        }
+    }
+}
+
+// A run cut off leaves a converted prefix up to a page or a block end; a run
+// turning an unsigned file back leaves the other order. A block end lies a
+// few bytes before a page's, and nothing tells the two apart.
+struct CutCase {
+    std::size_t size;
+    std::size_t cut;
+    std::size_t low; // 0 for cannot tell
+    std::size_t high;
+};
+
+TEST(Detector, FindsWhereACutOffRunStopped)
+{
+    const CutCase cases[] = {
+        {BLOCK * 3, PAGE, PAGE, PAGE},                       // the first page only
+        {BLOCK * 3, PAGE * 9, PAGE * 9, PAGE * 9},           // a page inside a block
+        {BLOCK * 3, BLOCK, BLOCK, PAGE * 16},                // a block end, 1 byte short
+        {BLOCK * 3, BLOCK * 2, BLOCK * 2, PAGE * 32},        // two blocks, 2 bytes short
+        {BLOCK * 3 + 5000, BLOCK * 3, BLOCK * 3, PAGE * 48}, // all but a short last block
+        {PAGE * 4, PAGE * 3, PAGE * 3, PAGE * 3},            // a short file, the last page left
+        {BLOCK * 3 + 100, BLOCK * 3, 0, 0},                  // too little left to show
+    };
+    for (const CutCase& c : cases) {
+        const Bytes sound = tones(c.size, 3);
+        const bool located = c.low != 0;
+        const SampleVerdict forward = probe(converted(sound, c.cut));
+        EXPECT_EQ(forward.form,
+                  located ? SampleForm::unsigned_then_signed : SampleForm::cannot_tell)
+            << c.cut;
+        EXPECT_EQ(forward.low, c.low) << c.cut;
+        EXPECT_EQ(forward.high, c.high) << c.cut;
+        // The same run over the unsigned file: signed before, unsigned after.
+        const SampleVerdict back = probe(converted(converted(sound, c.size), c.cut));
+        EXPECT_EQ(back.form, located ? SampleForm::signed_then_unsigned : SampleForm::cannot_tell)
+            << c.cut;
+        EXPECT_EQ(back.low, c.low) << c.cut;
+        EXPECT_EQ(back.high, c.high) << c.cut;
+    }
+}
+
+TEST(Detector, AQuietStretchWhereACutCouldHideCannotTell)
+{
+    // Silence holds no passage in either reading, so a cut inside it shows
+    // nowhere: a quiet block, a quiet first or last page.
+    Bytes sound = tones(BLOCK * 3, 5);
+    const struct {
+        std::size_t from;
+        std::size_t to;
+    } quiet[] = {{BLOCK, BLOCK * 2}, {0, PAGE}, {BLOCK * 3 - PAGE, BLOCK * 3}};
+    for (const auto& q : quiet) {
+        Bytes file = sound;
+        for (std::size_t i = q.from; i < q.to; ++i)
+            file[i] = 0;
+        EXPECT_EQ(probe(file).form, SampleForm::cannot_tell) << q.from;
+        EXPECT_EQ(probe(converted(file, file.size())).form, SampleForm::cannot_tell) << q.from;
+    }
+}
+
+// A clean ramp through zero and back, which holds exactly `passages`
+// strong passages through the signed zero, between silent stretches.
+Bytes ramps(unsigned passages, unsigned against)
+{
+    Bytes bytes(40, 0);
+    for (unsigned p = 0; p < passages; ++p) {
+        for (int v = -40; v <= 40; v += 8)
+            bytes.push_back(static_cast<unsigned char>((p % 2 ? -v - 1 : v) & 0xFF));
+        bytes.insert(bytes.end(), 40, static_cast<unsigned char>(p % 2 ? 0x00 : 0xFF));
+    }
+    // A passage through the unsigned zero, set in signed silence.
+    for (unsigned a = 0; a < against; ++a) {
+        bytes.insert(bytes.end(), {0x78, 0x7C, 0x84, 0x88});
+        bytes.insert(bytes.end(), 40, 0x00);
+    }
+    return bytes;
+}
+
+TEST(Detector, DecidesOnlyPastTheSignTestAndTheContradictionBound)
+{
+    // Ten events with none against pass a sign test at 1e-3 (2^-10); nine
+    // do not. One against needs twenty for it (5 %).
+    EXPECT_EQ(probe(ramps(9, 0)).form, SampleForm::cannot_tell);
+    EXPECT_EQ(probe(ramps(10, 0)).form, SampleForm::signed_form);
+    EXPECT_EQ(probe(ramps(19, 1)).form, SampleForm::cannot_tell);
+    EXPECT_EQ(probe(ramps(20, 1)).form, SampleForm::signed_form);
+    EXPECT_EQ(probe(converted(ramps(10, 0), 100000)).form, SampleForm::unsigned_form);
+}
+
+Bytes repeat_pattern(const Bytes& pattern, std::size_t size)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = pattern[i % pattern.size()];
+    return bytes;
+}
+
+Bytes file_bytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What has no form to find, or too little of one: each must be cannot tell.
+TEST(Detector, ThinEvidenceCannotTell)
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    files.emplace_back("empty", Bytes{});
+    for (const std::size_t size : {1U, 2U, 16U, 17U, 31U, 32U, 33U, 100U})
+        files.emplace_back("short sound of " + std::to_string(size), tones(size));
+    for (int level = 0; level < 256; ++level)
+        files.emplace_back("DC " + std::to_string(level),
+                           Bytes(PAGE * 3, static_cast<unsigned char>(level)));
+    // Two-level squares of every amplitude around both zeros, at a few
+    // periods, and squares between any two levels.
+    for (const int zero : {0, 128}) {
+        for (int amplitude = 1; amplitude <= 128; ++amplitude) {
+            for (const std::size_t half :
+                 {std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{40}}) {
+                Bytes pattern(half, static_cast<unsigned char>((zero + amplitude - 1) & 0xFF));
+                pattern.insert(pattern.end(), half,
+                               static_cast<unsigned char>((zero - amplitude) & 0xFF));
+                files.emplace_back("square " + std::to_string(zero) + "+-" +
+                                       std::to_string(amplitude) + "/" + std::to_string(half),
+                                   repeat_pattern(pattern, BLOCK + PAGE));
+            }
+        }
+    }
+    for (int high = 0; high < 256; high += 5) {
+        for (int low = 0; low < 256; low += 3) {
+            Bytes pattern(6, static_cast<unsigned char>(high));
+            pattern.insert(pattern.end(), 6, static_cast<unsigned char>(low));
+            files.emplace_back("levels " + std::to_string(high) + "/" + std::to_string(low),
+                               repeat_pattern(pattern, PAGE * 2));
+        }
+    }
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 random(seed);
+        Bytes noise(seed * 40000);
+        for (unsigned char& byte : noise)
+            byte = static_cast<unsigned char>(random() & 0xFF);
+        files.emplace_back("noise " + std::to_string(seed), noise);
+    }
+    const std::string words = "The probe reads a file and tells its form; caf\xC3\xA9 "
+                              "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB1\xD0\xB0 \xE2\x80\x94 "
+                              "0123456789 {}[]<>\r\n\tMORE TEXT, and more.\n";
+    Bytes text;
+    while (text.size() < BLOCK * 2)
+        text.insert(text.end(), words.begin(), words.end());
+    files.emplace_back("text", text);
+    files.emplace_back("this executable", file_bytes("/proc/self/exe"));
+
+    for (const auto& [what, bytes] : files) {
+        EXPECT_EQ(probe(bytes).form, SampleForm::cannot_tell)
+            << what << ": " << name(probe(bytes).form);
+    }
+}
+
+TEST(Detector, AWrappedSignalIsNamedByTheFormItReadsAs)
+{
+    // A signed sound moved by half the circle wraps at every rail: byte for
+    // byte it is an unsigned sound.
+    Bytes moved = tones(BLOCK + 5000, 9);
+    for (unsigned char& byte : moved)
+        byte = static_cast<unsigned char>(byte + 128);
+    EXPECT_EQ(probe(moved).form, SampleForm::unsigned_form);
+    // Too loud to fit, wrapping at its peaks: it passes through both zeros.
+    Bytes loud(BLOCK);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<unsigned char>(
+            std::lround(200.0 * std::sin(static_cast<double>(i) / 9.0)) & 0xFF);
+    EXPECT_EQ(probe(loud).form, SampleForm::cannot_tell);
+}
+
+TEST(Detector, AFileThatChangedBetweenPassesCannotTell)
+{
+    const Bytes file = converted(tones(BLOCK * 2, 4), PAGE * 2);
+    DetectorState state;
+    detector_start(state, file.size());
+    detector_feed(state, file.data(), file.size());
+    ASSERT_TRUE(detector_end_pass(state));
+    detector_feed(state, file.data(), file.size() - 1);
+    ASSERT_FALSE(detector_end_pass(state));
+    EXPECT_EQ(detector_verdict(state).form, SampleForm::cannot_tell);
+}
+
+} // namespace
