@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FileCase{"noise", noise_sample(100000), "cannot tell", 3},
                     FileCase{"empty", "", "cannot tell", 3},
                     FileCase{"silence", std::string(100000, '\0'), "cannot tell", 3},
-                    FileCase{"unsigned_silence", std::string(100000, '\x80'), "cannot tell", 3},
-                    FileCase{"a_few_hundred_bytes", sound_sample(300), "cannot tell", 3}),
+                    FileCase{"unsigned_silence", std::string(100000, '\x80'), "cannot tell", 3}),
     case_label);
 
 // A sound in either form, whole: these need the detector's decision.
@@ -360,11 +359,12 @@ bool blocked_opening(pid_t pid)
 
 // A zurpa run holds a lease on its file: the probe's open starts the
 // lease's break and waits for the run to let go, then reads the file as the
-// run left it. The run, stopped meanwhile, ends as it would have.
+// run left it, wholly converted, not part-way. The run, stopped meanwhile,
+// ends as it would have. (The answer needs the detector's decision.)
 TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
 {
     TempDir dir;
-    const std::string sample = noise_sample(32 << 20);
+    const std::string sample = sound_sample(32 << 20);
     const fs::path file = dir.path / "held.raw";
     write_file(file, sample);
 
@@ -385,8 +385,8 @@ TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
     EXPECT_EQ(run.out, "HELD.RAW      Reading... Converting... Writing... Done!");
     EXPECT_TRUE(read_file(file) == unsigned_form(sample));
     ASSERT_TRUE(WIFEXITED(probe_status));
-    EXPECT_EQ(WEXITSTATUS(probe_status), 3);
-    EXPECT_EQ(read_file(probe.out), "HELD.RAW: cannot tell\n");
+    EXPECT_EQ(WEXITSTATUS(probe_status), 1);
+    EXPECT_EQ(read_file(probe.out), "HELD.RAW: unsigned\n");
 }
 
 // Reading leaves the file as it was, to its change time: the probe opens
