@@ -328,6 +328,7 @@ RunningProbe start_probe(const std::vector<std::string>& args, const fs::path& c
     std::vector<std::string> words{probe_path().string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -434,16 +435,22 @@ TEST(ProbeReadsOnly, NoOpenForWritingAndNoWriteButTheLines)
     TempDir dir;
     write_file(dir.path / "sample.raw", sound_sample(300000));
     const fs::path log = dir.path / "trace.log";
+    // Every call that could open for writing, write, or change a file.
+    const std::string calls = "trace=open,openat,openat2,creat,truncate,ftruncate,fallocate,"
+                              "write,writev,pwrite64,pwritev,pwritev2,sendfile,copy_file_range,"
+                              "splice,rename,renameat,renameat2,unlink,unlinkat";
     RunOptions options;
     options.binary = strace;
-    const ToolRun run = run_zurpa({"-f", "-qq", "-o", log.string(), "-e",
-                                   "trace=open,openat,openat2,creat,truncate,ftruncate,fallocate,"
-                                   "write,writev,pwrite64,pwritev,pwritev2,sendfile,"
-                                   "copy_file_range,splice,rename,renameat,renameat2,unlink,"
-                                   "unlinkat",
+    // LeakSanitizer (the sanitize build) cannot work under a tracer and
+    // would say so on the error stream.
+    options.in_child = [] {
+        if (setenv("ASAN_OPTIONS", "detect_leaks=0", 1) != 0)
+            child_fail("setenv");
+    };
+    const ToolRun run = run_zurpa({"-f", "-qq", "-o", log.string(), "-e", calls,
                                    probe_path().string(), "sample.raw", "sample.raw"},
                                   dir.path, options);
-    ASSERT_EQ(run.status, run.status < 4 ? run.status : -1) << run.err;
+    ASSERT_TRUE(run.status >= 0 && run.status < 4) << run.status << " " << run.err;
     EXPECT_EQ(run.out.substr(0, 12), "SAMPLE.RAW: ");
 
     std::ifstream trace(log);
