@@ -9,6 +9,10 @@
 
 const char PROBE_NAME[] = "ZPROBE";
 
+// The refusal at the entry on a processor older than the 386, for
+// function 09h.
+extern "C" const char zurpa_old_processor_text[] = "ZPROBE needs a 386 or later.\r\n$";
+
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     std::FILE* stream = std::fopen(name, "rb");

@@ -7,6 +7,10 @@
 
 #include "dos.h"
 
+// The refusal at the entry on a processor older than the 386, for
+// function 09h.
+extern "C" const char zurpa_old_processor_text[] = "ZURPA needs a 386 or later.\r\n$";
+
 std::FILE* open_sample(const char* name, bool& console_is_sample)
 {
     // DOS cannot tell whether standard output is the same file.

@@ -62,13 +62,11 @@ zurpa_processor_branch:
 zurpa_old_processor:
     pushw %cs                       # the message lies in the program's segment
     popw %ds
-    movw $zurpa_old_processor_text, %dx
+    movw $zurpa_old_processor_text, %dx # each program's own, ending in '$'
     movb $0x09, %ah
     int $0x21
     movw $0x4C05, %ax               # status 5
     int $0x21
-zurpa_old_processor_text:
-    .ascii "ZURPA needs a 386 or later.\r\n$"
 
     .arch i386
     .code16gcc
