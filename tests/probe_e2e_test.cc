@@ -344,14 +344,20 @@ RunningProbe start_probe(const std::vector<std::string>& args, const fs::path& c
     return {pid, out};
 }
 
-// Waits until the process is blocked in an open.
+// Waits until the process is blocked in an open: waiting for a lease to
+// be broken, as the kernel names the wait, or, where it does not, in the
+// open call of the test's own system call table.
 bool blocked_opening(pid_t pid)
 {
+    const std::string proc = "/proc/" + std::to_string(pid);
     const std::string opening = std::to_string(SYS_openat) + " ";
     for (int tries = 0; tries < 2000; ++tries) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/syscall");
+        std::ifstream wchan(proc + "/wchan");
+        std::ifstream call(proc + "/syscall");
+        std::string waits;
         std::string line;
-        if (std::getline(status, line) && line.rfind(opening, 0) == 0)
+        if ((std::getline(wchan, waits) && waits.find("break_lease") != std::string::npos) ||
+            (std::getline(call, line) && line.rfind(opening, 0) == 0))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -361,7 +367,10 @@ bool blocked_opening(pid_t pid)
 // A zurpa run holds a lease on its file: the probe's open starts the
 // lease's break and waits for the run to let go, then reads the file as the
 // run left it, wholly converted, not part-way. The run, stopped meanwhile,
-// ends as it would have. (The answer needs the detector's decision.)
+// ends as it would have. The kernel ends a lease that is not let go after
+// its lease-break-time (45 s unless set lower; 1 s on some machines): the
+// run, continued as soon as the probe waits, ends well within that. (The
+// answer needs the detector's decision.)
 TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
 {
     TempDir dir;
