@@ -69,32 +69,57 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
         flip = 0x80;
     }
 
+    // Each side runs away from zero for up to SIDE samples. Its loose reach
+    // takes any move; its strong one ends at the first move larger than a
+    // strong step, so that a jump between rails is no smooth passage.
+    struct Side {
+        int reach;
+        int smooth_reach;
+        unsigned smooth_samples;
+    };
     const int before = sample(window[i], flip);
+    const int after = sample(window[i + 1], flip);
     const bool negative = before < 0;
-    int reach_before = distance(before);
-    unsigned samples_before = 1;
-    for (std::size_t k = i; k > 0 && samples_before < SIDE; --k, ++samples_before) {
+    Side sides[2] = {{distance(before), distance(before), 1},
+                     {distance(after), distance(after), 1}};
+
+    int last = before;
+    bool smooth = true;
+    for (std::size_t k = i, taken = 1; k > 0 && taken < SIDE; --k, ++taken) {
         const int value = sample(window[k - 1], flip);
-        if ((value < 0) != negative || distance(value) < reach_before)
+        if ((value < 0) != negative || distance(value) < sides[0].reach)
             break;
-        reach_before = distance(value);
+        sides[0].reach = distance(value);
+        smooth = smooth && value - last <= STRONG_STEP && last - value <= STRONG_STEP;
+        if (smooth) {
+            sides[0].smooth_reach = sides[0].reach;
+            ++sides[0].smooth_samples;
+        }
+        last = value;
     }
-
-    int reach_after = distance(sample(window[i + 1], flip));
-    unsigned samples_after = 1;
-    for (std::size_t k = i + 2; k < size && samples_after < SIDE; ++k, ++samples_after) {
+    last = after;
+    smooth = true;
+    for (std::size_t k = i + 2, taken = 1; k < size && taken < SIDE; ++k, ++taken) {
         const int value = sample(window[k], flip);
-        if ((value < 0) == negative || distance(value) < reach_after)
+        if ((value < 0) == negative || distance(value) < sides[1].reach)
             break;
-        reach_after = distance(value);
+        sides[1].reach = distance(value);
+        smooth = smooth && value - last <= STRONG_STEP && last - value <= STRONG_STEP;
+        if (smooth) {
+            sides[1].smooth_reach = sides[1].reach;
+            ++sides[1].smooth_samples;
+        }
+        last = value;
     }
 
-    const int weaker = reach_before < reach_after ? reach_before : reach_after;
+    const int weaker = sides[0].reach < sides[1].reach ? sides[0].reach : sides[1].reach;
     if (weaker < LOOSE_REACH)
         return;
     ++counts.loose[reading];
-    if (step <= STRONG_STEP && samples_before >= 2 && samples_after >= 2 &&
-        weaker >= STRONG_REACH && weaker >= step)
+    const int smooth_weaker = sides[0].smooth_reach < sides[1].smooth_reach ? sides[0].smooth_reach
+                                                                            : sides[1].smooth_reach;
+    if (step <= STRONG_STEP && sides[0].smooth_samples >= 2 && sides[1].smooth_samples >= 2 &&
+        smooth_weaker >= STRONG_REACH && smooth_weaker >= step)
         ++counts.strong[reading];
 }
 
@@ -119,10 +144,20 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
             state.lowest_excess = here;
         if (here > state.highest_excess)
             state.highest_excess = here;
-        if (here < state.lowest_after_start)
-            state.lowest_after_start = here;
-        if (here > state.highest_after_start)
-            state.highest_after_start = here;
+        // The signed reading wants the least excess, the unsigned the most.
+        const long long sense[2] = {1, -1};
+        for (unsigned reading = 0; reading < 2; ++reading) {
+            const long long value = sense[reading] * here;
+            if (state.seen_loud[reading] && state.first_loud[reading] < offset &&
+                value < state.after_start[reading])
+                state.after_start[reading] = value;
+            if (offset == state.length)
+                continue;
+            long long& side = offset < state.loud_end[reading] ? state.before_end[reading]
+                                                               : state.pending[reading];
+            if (value > side)
+                side = value;
+        }
     } else {
         // [0]: a cut after an unsigned part costs the signed passages
         // before it and the unsigned ones after it, so the best cuts are
@@ -185,6 +220,38 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
     }
 }
 
+// Silence in a reading: within 4 of its zero.
+bool loud(unsigned char byte, unsigned reading)
+{
+    return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) > 4;
+}
+
+// Notes where the loud bytes of each reading begin and end; the candidates
+// that had only quiet bytes after them now have a loud one.
+void note_loud(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        if (!state.seen_loud[reading]) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (loud(bytes[i], reading)) {
+                    state.seen_loud[reading] = true;
+                    state.first_loud[reading] = state.fed + i;
+                    break;
+                }
+            }
+        }
+        for (std::size_t i = count; i > 0; --i) {
+            if (loud(bytes[i - 1], reading)) {
+                state.loud_end[reading] = state.fed + i;
+                if (state.pending[reading] > state.before_end[reading])
+                    state.before_end[reading] = state.pending[reading];
+                state.pending[reading] = -NO_CANDIDATE;
+                break;
+            }
+        }
+    }
+}
+
 void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
     const std::size_t keep = sizeof state.tail;
@@ -221,15 +288,20 @@ void detector_start(DetectorState& state, unsigned long long length)
     state.length = length;
     state.next_page = PAGE;
     state.next_block = BLOCK;
-    // No candidate after byte 0 yet: any excess will do for the first.
-    state.lowest_after_start = NO_CANDIDATE;
-    state.highest_after_start = -NO_CANDIDATE;
+    // No candidate after a loud byte yet, and none with only quiet bytes
+    // after it; byte 0 is a candidate before any loud byte.
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        state.after_start[reading] = NO_CANDIDATE;
+        state.pending[reading] = -NO_CANDIDATE;
+    }
 }
 
 void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
     if (count == 0)
         return;
+    if (state.pass == 0)
+        note_loud(state, bytes, count);
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
     unsigned char joined[sizeof state.tail + SIDE * 2];
@@ -264,8 +336,6 @@ bool detector_end_pass(DetectorState& state)
         scan(state, state.tail, state.tail_length, end - state.tail_length, end - 1);
     while (next_candidate(state) < end)
         reach_candidate(state, next_candidate(state));
-    state.lowest_before_end = state.lowest_excess;
-    state.highest_before_end = state.highest_excess;
     reach_candidate(state, end);
 
     const unsigned pass = state.pass;
@@ -329,12 +399,17 @@ SampleVerdict detector_verdict(const DetectorState& state)
 
     // The whole file in one form: the form passes the decision, every block
     // shows it, and no cut fits as well as none: every cut after byte 0 and
-    // every cut before the end costs more than the tolerance.
-    const long long last = state.final_excess;
-    const bool whole_signed =
-        state.lowest_after_start > TOLERANCE && state.highest_before_end < last - TOLERANCE;
-    const bool whole_unsigned =
-        state.highest_after_start < -TOLERANCE && state.lowest_before_end > last + TOLERANCE;
+    // every cut before the end costs more than the tolerance, but for cuts
+    // inside the silence of that form at either end.
+    bool whole[2] = {};
+    const long long sense[2] = {1, -1};
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        const long long last = sense[reading] * state.final_excess;
+        whole[reading] =
+            state.after_start[reading] > TOLERANCE && state.before_end[reading] < last - TOLERANCE;
+    }
+    const bool whole_signed = whole[SIGNED];
+    const bool whole_unsigned = whole[UNSIGNED];
     if (whole_signed && state.blocks_show[SIGNED] &&
         decides(total.strong[SIGNED], total.loose[UNSIGNED]))
         verdict.form = SampleForm::signed_form;

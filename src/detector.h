@@ -52,11 +52,19 @@ struct DetectorState {
     long long lowest_excess = 0;
     long long highest_excess = 0;
     long long final_excess = 0;
-    // The same over the candidates after byte 0, and before the end.
-    long long lowest_after_start = 0;
-    long long highest_after_start = 0;
-    long long lowest_before_end = 0;
-    long long highest_before_end = 0;
+    // A cut inside silence at either end of the file shows nowhere in the
+    // passages, but silence of one form is loud in the other's reading. So
+    // for each reading ([0] signed, [1] unsigned): where its first loud byte
+    // lies and where its last one ends, and the excess over the candidates
+    // with a loud byte before them (after_start), with one after them
+    // (before_end), and with only quiet bytes after them so far (pending);
+    // the unsigned reading's with the sign turned.
+    unsigned long long first_loud[2] = {};
+    bool seen_loud[2] = {};
+    unsigned long long loud_end[2] = {};
+    long long after_start[2] = {};
+    long long before_end[2] = {};
+    long long pending[2] = {};
 
     // Whether every block so far showed each form clearly.
     unsigned long long block_strong[2] = {}; // strong counts where this block began

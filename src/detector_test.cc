@@ -148,21 +148,36 @@ TEST(Detector, FindsWhereACutOffRunStopped)
     }
 }
 
+// A cut inside a stretch with no passages shows nowhere in them: a quiet
+// block anywhere, or a quiet page at either end, cannot tell. Only silence
+// of the file's own form at its ends counts as that form: converted, it
+// would sit at the rails.
 TEST(Detector, AQuietStretchWhereACutCouldHideCannotTell)
 {
-    // Silence holds no passage in either reading, so a cut inside it shows
-    // nowhere: a quiet block, a quiet first or last page.
-    Bytes sound = tones(BLOCK * 3, 5);
+    const Bytes sound = tones(BLOCK * 3, 5);
     const struct {
         std::size_t from;
         std::size_t to;
-    } quiet[] = {{BLOCK, BLOCK * 2}, {0, PAGE}, {BLOCK * 3 - PAGE, BLOCK * 3}};
+        unsigned char fill;
+        SampleForm form;
+    } quiet[] = {
+        {BLOCK, BLOCK * 2, 0x00, SampleForm::cannot_tell},            // a silent block
+        {BLOCK, BLOCK * 2, 0x80, SampleForm::cannot_tell},            // a rail-flat block
+        {0, PAGE, 0x00, SampleForm::signed_form},                     // leading silence
+        {BLOCK * 3 - PAGE, BLOCK * 3, 0x00, SampleForm::signed_form}, // trailing silence
+        {0, PAGE, 0x80, SampleForm::cannot_tell},                     // a first page converted
+        {BLOCK * 3 - PAGE, BLOCK * 3, 0x80, SampleForm::cannot_tell}, // the last left
+        {0, PAGE, 0x06, SampleForm::cannot_tell},                     // a hum, no passage
+        {BLOCK * 3 - PAGE, BLOCK * 3, 0xF9, SampleForm::cannot_tell},
+    };
     for (const auto& q : quiet) {
         Bytes file = sound;
         for (std::size_t i = q.from; i < q.to; ++i)
-            file[i] = 0;
-        EXPECT_EQ(probe(file).form, SampleForm::cannot_tell) << q.from;
-        EXPECT_EQ(probe(converted(file, file.size())).form, SampleForm::cannot_tell) << q.from;
+            file[i] = q.fill;
+        EXPECT_EQ(probe(file).form, q.form) << q.from << " " << int{q.fill};
+        const SampleForm other =
+            q.form == SampleForm::signed_form ? SampleForm::unsigned_form : q.form;
+        EXPECT_EQ(probe(converted(file, file.size())).form, other) << q.from << " " << int{q.fill};
     }
 }
 
