@@ -16,7 +16,6 @@ namespace {
 constexpr unsigned long long PAGE = 4096;   // a cut-off write-back leaves whole pages
 constexpr unsigned long long BLOCK = 65535; // zurpa converts a block at a time
 constexpr unsigned SIDE = 16;               // most samples looked at on each side
-constexpr unsigned CONTEXT = SIDE - 1;      // samples before a pair's first byte
 // A strong passage: a step of at most 48, at least 2 samples each side moving
 // away from zero, the weaker side reaching 8 and at least the step (which a
 // two-level square never does).
@@ -28,8 +27,6 @@ constexpr int LOOSE_REACH = 4;
 // A cut whose cost is within this many passages of the best one is as
 // likely; fewer picked wrong boundaries on real sounds.
 constexpr long long TOLERANCE = 2;
-// Past any excess a file can have.
-constexpr long long NO_CANDIDATE = 1LL << 62;
 constexpr unsigned SIGNED = 0;
 constexpr unsigned UNSIGNED = 1;
 
@@ -49,7 +46,7 @@ int distance(int value)
 
 // Looks at the pair window[i], window[i + 1], whose top bits differ, so
 // that one of the two readings passes through its zero there. The window
-// holds every byte the passage may look at: up to CONTEXT before i, unless
+// holds every byte the passage may look at: up to SIDE - 1 before i, unless
 // the window starts at the file's start, and up to SIDE after i, unless it
 // ends at the file's end.
 void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
@@ -129,6 +126,26 @@ long long excess(const PassageCounts& counts)
            static_cast<long long>(counts.strong[UNSIGNED]);
 }
 
+void widen(ExcessRange& range, long long value)
+{
+    if (range.low > range.high) {
+        range.low = value;
+        range.high = value;
+    } else if (value < range.low) {
+        range.low = value;
+    } else if (value > range.high) {
+        range.high = value;
+    }
+}
+
+void merge(ExcessRange& range, const ExcessRange& other)
+{
+    if (other.low <= other.high) {
+        widen(range, other.low);
+        widen(range, other.high);
+    }
+}
+
 // Where a page or a block ends next.
 unsigned long long next_candidate(const DetectorState& state)
 {
@@ -144,20 +161,11 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
             state.lowest_excess = here;
         if (here > state.highest_excess)
             state.highest_excess = here;
-        // The signed reading wants the least excess, the unsigned the most.
-        const long long sense[2] = {1, -1};
-        for (unsigned reading = 0; reading < 2; ++reading) {
-            const long long value = sense[reading] * here;
-            if (state.seen_loud[reading] && state.first_loud[reading] < offset &&
-                value < state.after_start[reading])
-                state.after_start[reading] = value;
-            if (offset == state.length)
-                continue;
-            long long& side = offset < state.loud_end[reading] ? state.before_end[reading]
-                                                               : state.pending[reading];
-            if (value > side)
-                side = value;
-        }
+        if (offset > 0)
+            widen(state.lead_open || offset <= state.lead_end ? state.in_lead : state.after_lead,
+                  here);
+        if (offset < state.length)
+            widen(offset < state.trail_start ? state.before_trail : state.in_trail, here);
     } else {
         // [0]: a cut after an unsigned part costs the signed passages
         // before it and the unsigned ones after it, so the best cuts are
@@ -220,35 +228,31 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
     }
 }
 
-// Silence in a reading: within 4 of its zero.
-bool loud(unsigned char byte, unsigned reading)
+// Notes the runs of one byte value that open and close the file; the
+// candidates in the closing run so far have a change after them now.
+void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
-    return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) > 4;
-}
-
-// Notes where the loud bytes of each reading begin and end; the candidates
-// that had only quiet bytes after them now have a loud one.
-void note_loud(DetectorState& state, const unsigned char* bytes, std::size_t count)
-{
-    for (unsigned reading = 0; reading < 2; ++reading) {
-        if (!state.seen_loud[reading]) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (loud(bytes[i], reading)) {
-                    state.seen_loud[reading] = true;
-                    state.first_loud[reading] = state.fed + i;
-                    break;
-                }
-            }
-        }
-        for (std::size_t i = count; i > 0; --i) {
-            if (loud(bytes[i - 1], reading)) {
-                state.loud_end[reading] = state.fed + i;
-                if (state.pending[reading] > state.before_end[reading])
-                    state.before_end[reading] = state.pending[reading];
-                state.pending[reading] = -NO_CANDIDATE;
+    if (state.fed == 0) {
+        state.lead_value = bytes[0];
+        state.trail_value = bytes[0];
+    }
+    if (state.lead_open) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bytes[i] != state.lead_value) {
+                state.lead_open = false;
+                state.lead_end = state.fed + i;
                 break;
             }
         }
+    }
+    std::size_t run = count;
+    while (run > 0 && bytes[run - 1] == bytes[count - 1])
+        --run;
+    if (run > 0 || bytes[count - 1] != state.trail_value) {
+        state.trail_start = state.fed + run;
+        state.trail_value = bytes[count - 1];
+        merge(state.before_trail, state.in_trail);
+        state.in_trail = {};
     }
 }
 
@@ -288,12 +292,9 @@ void detector_start(DetectorState& state, unsigned long long length)
     state.length = length;
     state.next_page = PAGE;
     state.next_block = BLOCK;
-    // No candidate after a loud byte yet, and none with only quiet bytes
-    // after it; byte 0 is a candidate before any loud byte.
-    for (unsigned reading = 0; reading < 2; ++reading) {
-        state.after_start[reading] = NO_CANDIDATE;
-        state.pending[reading] = -NO_CANDIDATE;
-    }
+    // Byte 0 is a candidate before the end, with a change after it unless
+    // the file is one run.
+    widen(state.before_trail, 0);
 }
 
 void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t count)
@@ -301,7 +302,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     if (count == 0)
         return;
     if (state.pass == 0)
-        note_loud(state, bytes, count);
+        note_runs(state, bytes, count);
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
     unsigned char joined[sizeof state.tail + SIDE * 2];
@@ -316,7 +317,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     if (joined_end > SIDE)
         scan(state, joined, size, joined_start, joined_end - SIDE);
     // Then the rest straight from the piece: from here on each pair has its
-    // CONTEXT bytes before it inside the piece.
+    // SIDE - 1 bytes before it inside the piece.
     if (count > head)
         scan(state, bytes, count, state.fed, state.fed + count - SIDE);
     if (count >= sizeof state.tail)
@@ -401,12 +402,21 @@ SampleVerdict detector_verdict(const DetectorState& state)
     // shows it, and no cut fits as well as none: every cut after byte 0 and
     // every cut before the end costs more than the tolerance, but for cuts
     // inside the silence of that form at either end.
+    // The silence of a reading: one byte value within 4 of its zero.
+    const auto silent = [](unsigned char byte, unsigned reading) {
+        return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
+    };
     bool whole[2] = {};
-    const long long sense[2] = {1, -1};
     for (unsigned reading = 0; reading < 2; ++reading) {
-        const long long last = sense[reading] * state.final_excess;
-        whole[reading] =
-            state.after_start[reading] > TOLERANCE && state.before_end[reading] < last - TOLERANCE;
+        ExcessRange start = state.after_lead;
+        if (!silent(state.lead_value, reading))
+            merge(start, state.in_lead);
+        ExcessRange end = state.before_trail;
+        if (!silent(state.trail_value, reading))
+            merge(end, state.in_trail);
+        const long long last = state.final_excess;
+        whole[reading] = reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
+                                           : start.high < -TOLERANCE && end.low > last + TOLERANCE;
     }
     const bool whole_signed = whole[SIGNED];
     const bool whole_unsigned = whole[UNSIGNED];
