@@ -13,9 +13,10 @@
 
 namespace {
 
-constexpr unsigned long long PAGE = 4096;   // a cut-off write-back leaves whole pages
-constexpr unsigned long long BLOCK = 65535; // zurpa converts a block at a time
-constexpr unsigned SIDE = 16;               // most samples looked at on each side
+constexpr unsigned long long PAGE = 4096;           // a cut-off write-back leaves whole pages
+constexpr unsigned long long BLOCK = 65535;         // zurpa converts a block at a time
+constexpr unsigned SIDE = 16;                       // most samples looked at on each side
+constexpr std::size_t HEAD = 2 * std::size_t{SIDE}; // bytes of a piece joined to the kept tail
 // A strong passage: a step of at most 48, at least 2 samples each side moving
 // away from zero, the weaker side reaching 8 and at least the step (which a
 // two-level square never does).
@@ -305,8 +306,8 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
         note_runs(state, bytes, count);
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
-    unsigned char joined[sizeof state.tail + SIDE * 2];
-    const std::size_t head = count < SIDE * 2 ? count : SIDE * 2;
+    unsigned char joined[sizeof state.tail + HEAD];
+    const std::size_t head = count < HEAD ? count : HEAD;
     std::size_t size = 0;
     for (unsigned i = 0; i < state.tail_length; ++i)
         joined[size++] = state.tail[i];

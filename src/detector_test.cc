@@ -275,7 +275,7 @@ TEST(Detector, ThinEvidenceCannotTell)
     // Rail-to-rail buzz in unsigned form, a sound effect's clipping: in the
     // signed reading each jump between the rails is a step of 1 through
     // zero, but no smooth passage.
-    std::mt19937 buzz(3);
+    std::mt19937 buzz(3); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same buzz every run
     Bytes rails;
     while (rails.size() < BLOCK) {
         rails.insert(rails.end(), {0x80, 0xFF, 0x00});
@@ -285,7 +285,7 @@ TEST(Detector, ThinEvidenceCannotTell)
     files.emplace_back("rail buzz", rails);
     for (unsigned seed = 1; seed <= 8; ++seed) {
         std::mt19937 random(seed);
-        Bytes noise(seed * 40000);
+        Bytes noise(std::size_t{seed} * 40000);
         for (unsigned char& byte : noise)
             byte = static_cast<unsigned char>(random() & 0xFF);
         files.emplace_back("noise " + std::to_string(seed), noise);

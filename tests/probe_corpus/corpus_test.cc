@@ -144,7 +144,7 @@ void add_adversaries(std::vector<Case>& cases, const std::string& executable)
                              square, Truth::none});
         }
     }
-    std::mt19937 random(19);
+    std::mt19937 random(19); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same noise every run
     for (const std::size_t size : {PAGE, BLOCK, BLOCK * 4}) {
         Bytes noise(size);
         for (unsigned char& byte : noise)
@@ -236,8 +236,16 @@ int main(int argc, char** argv)
     }
     add_adversaries(cases, argc > 3 ? argv[3] : "");
 
-    std::size_t decided = 0, wrong = 0, cut_off = 0, located = 0, exact = 0, near = 0;
-    std::size_t clips_decided = 0, long_clips = 0, long_decided = 0, adversaries = 0;
+    std::size_t decided = 0;
+    std::size_t wrong = 0;
+    std::size_t cut_off = 0;
+    std::size_t located = 0;
+    std::size_t exact = 0;
+    std::size_t near = 0;
+    std::size_t clips_decided = 0;
+    std::size_t long_clips = 0;
+    std::size_t long_decided = 0;
+    std::size_t adversaries = 0;
     for (const Case& c : cases) {
         const SampleVerdict v = probe(c.bytes);
         const bool part_way =
