@@ -25,8 +25,8 @@ constexpr int STRONG_REACH = 8;
 // A loose passage: a step of at most 64, each side reaching 4.
 constexpr int LOOSE_STEP = 64;
 constexpr int LOOSE_REACH = 4;
-// A cut whose cost is within this many passages of the best one is as
-// likely; fewer picked wrong boundaries on real sounds.
+// A cut whose cost is within this many passages of the best one fits as
+// well: a stray passage or two must not pin a boundary to one page.
 constexpr long long TOLERANCE = 2;
 constexpr unsigned SIGNED = 0;
 constexpr unsigned UNSIGNED = 1;
