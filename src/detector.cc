@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr unsigned long long PAGE = 4096;   // a cut-off write-back leaves whole pages
-constexpr unsigned long long BLOCK = 65535; // zurpa converts a block at a time
-constexpr unsigned SIDE = 16;               // most samples looked at on each side
-constexpr unsigned CONTEXT = SIDE - 1;      // samples before a pair's first byte
+constexpr unsigned long long PAGE = 4096;           // a cut-off write-back leaves whole pages
+constexpr unsigned long long BLOCK = 65535;         // zurpa converts a block at a time
+constexpr unsigned SIDE = 16;                       // most samples looked at on each side
+constexpr std::size_t HEAD = 2 * std::size_t{SIDE}; // bytes of a piece joined to the kept tail
 // A strong passage: a step of at most 48, at least 2 samples each side moving
 // away from zero, the weaker side reaching 8 and at least the step (which a
 // two-level square never does).
@@ -25,11 +25,9 @@ constexpr int STRONG_REACH = 8;
 // A loose passage: a step of at most 64, each side reaching 4.
 constexpr int LOOSE_STEP = 64;
 constexpr int LOOSE_REACH = 4;
-// A cut whose cost is within this many passages of the best one is as
-// likely; fewer picked wrong boundaries on real sounds.
+// A cut whose cost is within this many passages of the best one fits as
+// well: a stray passage or two must not pin a boundary to one page.
 constexpr long long TOLERANCE = 2;
-// Past any excess a file can have.
-constexpr long long NO_CANDIDATE = 1LL << 62;
 constexpr unsigned SIGNED = 0;
 constexpr unsigned UNSIGNED = 1;
 
@@ -49,7 +47,7 @@ int distance(int value)
 
 // Looks at the pair window[i], window[i + 1], whose top bits differ, so
 // that one of the two readings passes through its zero there. The window
-// holds every byte the passage may look at: up to CONTEXT before i, unless
+// holds every byte the passage may look at: up to SIDE - 1 before i, unless
 // the window starts at the file's start, and up to SIDE after i, unless it
 // ends at the file's end.
 void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
@@ -69,32 +67,57 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
         flip = 0x80;
     }
 
+    // Each side runs away from zero for up to SIDE samples. Its loose reach
+    // takes any move; its strong one ends at the first move larger than a
+    // strong step, so that a jump between rails is no smooth passage.
+    struct Side {
+        int reach;
+        int smooth_reach;
+        unsigned smooth_samples;
+    };
     const int before = sample(window[i], flip);
+    const int after = sample(window[i + 1], flip);
     const bool negative = before < 0;
-    int reach_before = distance(before);
-    unsigned samples_before = 1;
-    for (std::size_t k = i; k > 0 && samples_before < SIDE; --k, ++samples_before) {
+    Side sides[2] = {{distance(before), distance(before), 1},
+                     {distance(after), distance(after), 1}};
+
+    int last = before;
+    bool smooth = true;
+    for (std::size_t k = i, taken = 1; k > 0 && taken < SIDE; --k, ++taken) {
         const int value = sample(window[k - 1], flip);
-        if ((value < 0) != negative || distance(value) < reach_before)
+        if ((value < 0) != negative || distance(value) < sides[0].reach)
             break;
-        reach_before = distance(value);
+        sides[0].reach = distance(value);
+        smooth = smooth && value - last <= STRONG_STEP && last - value <= STRONG_STEP;
+        if (smooth) {
+            sides[0].smooth_reach = sides[0].reach;
+            ++sides[0].smooth_samples;
+        }
+        last = value;
     }
-
-    int reach_after = distance(sample(window[i + 1], flip));
-    unsigned samples_after = 1;
-    for (std::size_t k = i + 2; k < size && samples_after < SIDE; ++k, ++samples_after) {
+    last = after;
+    smooth = true;
+    for (std::size_t k = i + 2, taken = 1; k < size && taken < SIDE; ++k, ++taken) {
         const int value = sample(window[k], flip);
-        if ((value < 0) == negative || distance(value) < reach_after)
+        if ((value < 0) == negative || distance(value) < sides[1].reach)
             break;
-        reach_after = distance(value);
+        sides[1].reach = distance(value);
+        smooth = smooth && value - last <= STRONG_STEP && last - value <= STRONG_STEP;
+        if (smooth) {
+            sides[1].smooth_reach = sides[1].reach;
+            ++sides[1].smooth_samples;
+        }
+        last = value;
     }
 
-    const int weaker = reach_before < reach_after ? reach_before : reach_after;
+    const int weaker = sides[0].reach < sides[1].reach ? sides[0].reach : sides[1].reach;
     if (weaker < LOOSE_REACH)
         return;
     ++counts.loose[reading];
-    if (step <= STRONG_STEP && samples_before >= 2 && samples_after >= 2 &&
-        weaker >= STRONG_REACH && weaker >= step)
+    const int smooth_weaker = sides[0].smooth_reach < sides[1].smooth_reach ? sides[0].smooth_reach
+                                                                            : sides[1].smooth_reach;
+    if (step <= STRONG_STEP && sides[0].smooth_samples >= 2 && sides[1].smooth_samples >= 2 &&
+        smooth_weaker >= STRONG_REACH && smooth_weaker >= step)
         ++counts.strong[reading];
 }
 
@@ -102,6 +125,26 @@ long long excess(const PassageCounts& counts)
 {
     return static_cast<long long>(counts.strong[SIGNED]) -
            static_cast<long long>(counts.strong[UNSIGNED]);
+}
+
+void widen(ExcessRange& range, long long value)
+{
+    if (range.low > range.high) {
+        range.low = value;
+        range.high = value;
+    } else if (value < range.low) {
+        range.low = value;
+    } else if (value > range.high) {
+        range.high = value;
+    }
+}
+
+void merge(ExcessRange& range, const ExcessRange& other)
+{
+    if (other.low <= other.high) {
+        widen(range, other.low);
+        widen(range, other.high);
+    }
 }
 
 // Where a page or a block ends next.
@@ -119,10 +162,11 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
             state.lowest_excess = here;
         if (here > state.highest_excess)
             state.highest_excess = here;
-        if (here < state.lowest_after_start)
-            state.lowest_after_start = here;
-        if (here > state.highest_after_start)
-            state.highest_after_start = here;
+        if (offset > 0)
+            widen(state.lead_open || offset <= state.lead_end ? state.in_lead : state.after_lead,
+                  here);
+        if (offset < state.length)
+            widen(offset < state.trail_start ? state.before_trail : state.in_trail, here);
     } else {
         // [0]: a cut after an unsigned part costs the signed passages
         // before it and the unsigned ones after it, so the best cuts are
@@ -185,6 +229,34 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
     }
 }
 
+// Notes the runs of one byte value that open and close the file; the
+// candidates in the closing run so far have a change after them now.
+void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    if (state.fed == 0) {
+        state.lead_value = bytes[0];
+        state.trail_value = bytes[0];
+    }
+    if (state.lead_open) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bytes[i] != state.lead_value) {
+                state.lead_open = false;
+                state.lead_end = state.fed + i;
+                break;
+            }
+        }
+    }
+    std::size_t run = count;
+    while (run > 0 && bytes[run - 1] == bytes[count - 1])
+        --run;
+    if (run > 0 || bytes[count - 1] != state.trail_value) {
+        state.trail_start = state.fed + run;
+        state.trail_value = bytes[count - 1];
+        merge(state.before_trail, state.in_trail);
+        state.in_trail = {};
+    }
+}
+
 void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
     const std::size_t keep = sizeof state.tail;
@@ -221,19 +293,21 @@ void detector_start(DetectorState& state, unsigned long long length)
     state.length = length;
     state.next_page = PAGE;
     state.next_block = BLOCK;
-    // No candidate after byte 0 yet: any excess will do for the first.
-    state.lowest_after_start = NO_CANDIDATE;
-    state.highest_after_start = -NO_CANDIDATE;
+    // Byte 0 is a candidate before the end, with a change after it unless
+    // the file is one run.
+    widen(state.before_trail, 0);
 }
 
 void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
     if (count == 0)
         return;
+    if (state.pass == 0)
+        note_runs(state, bytes, count);
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
-    unsigned char joined[sizeof state.tail + SIDE * 2];
-    const std::size_t head = count < SIDE * 2 ? count : SIDE * 2;
+    unsigned char joined[sizeof state.tail + HEAD];
+    const std::size_t head = count < HEAD ? count : HEAD;
     std::size_t size = 0;
     for (unsigned i = 0; i < state.tail_length; ++i)
         joined[size++] = state.tail[i];
@@ -244,7 +318,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     if (joined_end > SIDE)
         scan(state, joined, size, joined_start, joined_end - SIDE);
     // Then the rest straight from the piece: from here on each pair has its
-    // CONTEXT bytes before it inside the piece.
+    // SIDE - 1 bytes before it inside the piece.
     if (count > head)
         scan(state, bytes, count, state.fed, state.fed + count - SIDE);
     if (count >= sizeof state.tail)
@@ -264,8 +338,6 @@ bool detector_end_pass(DetectorState& state)
         scan(state, state.tail, state.tail_length, end - state.tail_length, end - 1);
     while (next_candidate(state) < end)
         reach_candidate(state, next_candidate(state));
-    state.lowest_before_end = state.lowest_excess;
-    state.highest_before_end = state.highest_excess;
     reach_candidate(state, end);
 
     const unsigned pass = state.pass;
@@ -329,12 +401,26 @@ SampleVerdict detector_verdict(const DetectorState& state)
 
     // The whole file in one form: the form passes the decision, every block
     // shows it, and no cut fits as well as none: every cut after byte 0 and
-    // every cut before the end costs more than the tolerance.
-    const long long last = state.final_excess;
-    const bool whole_signed =
-        state.lowest_after_start > TOLERANCE && state.highest_before_end < last - TOLERANCE;
-    const bool whole_unsigned =
-        state.highest_after_start < -TOLERANCE && state.lowest_before_end > last + TOLERANCE;
+    // every cut before the end costs more than the tolerance, but for cuts
+    // inside the silence of that form at either end.
+    // The silence of a reading: one byte value within 4 of its zero.
+    const auto silent = [](unsigned char byte, unsigned reading) {
+        return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
+    };
+    bool whole[2] = {};
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        ExcessRange start = state.after_lead;
+        if (!silent(state.lead_value, reading))
+            merge(start, state.in_lead);
+        ExcessRange end = state.before_trail;
+        if (!silent(state.trail_value, reading))
+            merge(end, state.in_trail);
+        const long long last = state.final_excess;
+        whole[reading] = reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
+                                           : start.high < -TOLERANCE && end.low > last + TOLERANCE;
+    }
+    const bool whole_signed = whole[SIGNED];
+    const bool whole_unsigned = whole[UNSIGNED];
     if (whole_signed && state.blocks_show[SIGNED] &&
         decides(total.strong[SIGNED], total.loose[UNSIGNED]))
         verdict.form = SampleForm::signed_form;

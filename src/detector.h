@@ -31,6 +31,13 @@ struct PassageCounts {
     unsigned long long loose[2] = {};  // looser ones, the strong ones among them
 };
 
+// The least and the most excess of signed over unsigned strong passages
+// over some of the boundary candidates; low > high while there are none.
+struct ExcessRange {
+    long long low = 1;
+    long long high = 0;
+};
+
 struct DetectorState {
     unsigned long long length = 0; // the file's length, as given at the start
     unsigned pass = 0;             // the pass being fed, from 0
@@ -52,11 +59,20 @@ struct DetectorState {
     long long lowest_excess = 0;
     long long highest_excess = 0;
     long long final_excess = 0;
-    // The same over the candidates after byte 0, and before the end.
-    long long lowest_after_start = 0;
-    long long highest_after_start = 0;
-    long long lowest_before_end = 0;
-    long long highest_before_end = 0;
+    // A cut inside silence at either end of the file shows nowhere in the
+    // passages. But digital silence of one form, one byte value near its
+    // zero, is a level at the rails in the other's reading. So: the runs of
+    // one byte value that open and close the file so far, and the excess
+    // over the candidates inside and outside each run.
+    unsigned char lead_value = 0;
+    bool lead_open = true;           // no other value seen yet
+    unsigned long long lead_end = 0; // where the opening run ends, once closed
+    unsigned char trail_value = 0;
+    unsigned long long trail_start = 0; // where the closing run begins so far
+    ExcessRange in_lead;                // candidates after byte 0 inside the opening run
+    ExcessRange after_lead;             // the others after byte 0, the end's included
+    ExcessRange before_trail;           // candidates before the end with a change after them
+    ExcessRange in_trail;               // those before the end inside the closing run
 
     // Whether every block so far showed each form clearly.
     unsigned long long block_strong[2] = {}; // strong counts where this block began

@@ -19,10 +19,12 @@ constexpr std::size_t PAGE = 4096;
 constexpr std::size_t BLOCK = 65535;
 
 // Feeds the whole file in pieces of the given sizes, used in turn, once per
-// pass, as the program does.
-SampleVerdict probe(const Bytes& bytes, const std::vector<std::size_t>& pieces = {65536})
+// pass, as the program does; leaves the state in *kept when asked.
+SampleVerdict probe(const Bytes& bytes, const std::vector<std::size_t>& pieces = {65536},
+                    DetectorState* kept = nullptr)
 {
-    DetectorState state;
+    DetectorState own;
+    DetectorState& state = kept != nullptr ? *kept : own;
     detector_start(state, bytes.size());
     do {
         std::size_t at = 0;
@@ -98,10 +100,17 @@ TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
         {1}, {2, 3}, {15, 16, 17}, {31, 32, 33}, {4095}, {65535, 1}, {1 << 20}};
     for (const std::size_t cut : {std::size_t{0}, PAGE * 3, BLOCK, sound.size()}) {
         const Bytes file = converted(sound, cut);
-        const SampleVerdict whole = probe(file, {file.size()});
+        DetectorState at_once;
+        const SampleVerdict whole = probe(file, {file.size()}, &at_once);
         EXPECT_NE(whole.form, SampleForm::cannot_tell) << cut;
         for (const auto& pieces : ways) {
-            const SampleVerdict verdict = probe(file, pieces);
+            // The same passages too, not only the same answer.
+            DetectorState in_pieces;
+            const SampleVerdict verdict = probe(file, pieces, &in_pieces);
+            for (unsigned reading = 0; reading < 2; ++reading) {
+                EXPECT_EQ(in_pieces.total.strong[reading], at_once.total.strong[reading]);
+                EXPECT_EQ(in_pieces.total.loose[reading], at_once.total.loose[reading]);
+            }
             EXPECT_EQ(verdict.form, whole.form) << cut << " in pieces of " << pieces[0];
             EXPECT_EQ(verdict.low, whole.low) << cut << " in pieces of " << pieces[0];
             EXPECT_EQ(verdict.high, whole.high) << cut << " in pieces of " << pieces[0];
@@ -148,21 +157,42 @@ TEST(Detector, FindsWhereACutOffRunStopped)
     }
 }
 
+// A cut inside a stretch with no passages shows nowhere in them: a quiet
+// block anywhere, or a quiet page at either end, cannot tell. Only digital
+// silence of the file's own form at its ends, one byte value, counts as
+// that form: converted, it would be a level at the rails. Dither between
+// -1 and 0 does not: in the other reading it is a buzz from rail to rail.
 TEST(Detector, AQuietStretchWhereACutCouldHideCannotTell)
 {
-    // Silence holds no passage in either reading, so a cut inside it shows
-    // nowhere: a quiet block, a quiet first or last page.
-    Bytes sound = tones(BLOCK * 3, 5);
+    const Bytes sound = tones(BLOCK * 3, 5);
+    const std::size_t end = BLOCK * 3;
     const struct {
         std::size_t from;
         std::size_t to;
-    } quiet[] = {{BLOCK, BLOCK * 2}, {0, PAGE}, {BLOCK * 3 - PAGE, BLOCK * 3}};
+        unsigned char fill;
+        unsigned char every_other; // the fill of every other byte
+        SampleForm form;
+    } quiet[] = {
+        {BLOCK, BLOCK * 2, 0x00, 0x00, SampleForm::cannot_tell}, // a silent block
+        {BLOCK, BLOCK * 2, 0x80, 0x80, SampleForm::cannot_tell}, // a block flat at a rail
+        {0, PAGE, 0x00, 0x00, SampleForm::signed_form},          // leading silence
+        {end - PAGE, end, 0x00, 0x00, SampleForm::signed_form},  // trailing silence
+        {end - PAGE, end, 0xFF, 0xFF, SampleForm::signed_form},
+        {0, PAGE, 0x80, 0x80, SampleForm::cannot_tell},         // a first page converted
+        {end - PAGE, end, 0x80, 0x80, SampleForm::cannot_tell}, // the last one left
+        {0, PAGE, 0x06, 0x06, SampleForm::cannot_tell},         // a hum, no passage
+        {end - PAGE, end, 0xF9, 0xF9, SampleForm::cannot_tell},
+        {end - PAGE, end, 0x00, 0xFF, SampleForm::cannot_tell}, // dither, or a rail buzz
+        {0, PAGE, 0x01, 0xFE, SampleForm::cannot_tell},
+    };
     for (const auto& q : quiet) {
         Bytes file = sound;
         for (std::size_t i = q.from; i < q.to; ++i)
-            file[i] = 0;
-        EXPECT_EQ(probe(file).form, SampleForm::cannot_tell) << q.from;
-        EXPECT_EQ(probe(converted(file, file.size())).form, SampleForm::cannot_tell) << q.from;
+            file[i] = i % 2 ? q.every_other : q.fill;
+        EXPECT_EQ(probe(file).form, q.form) << q.from << " " << int{q.fill};
+        const SampleForm other =
+            q.form == SampleForm::signed_form ? SampleForm::unsigned_form : q.form;
+        EXPECT_EQ(probe(converted(file, file.size())).form, other) << q.from << " " << int{q.fill};
     }
 }
 
@@ -242,9 +272,20 @@ TEST(Detector, ThinEvidenceCannotTell)
                                repeat_pattern(pattern, PAGE * 2));
         }
     }
+    // Rail-to-rail buzz in unsigned form, a sound effect's clipping: in the
+    // signed reading each jump between the rails is a step of 1 through
+    // zero, but no smooth passage.
+    std::mt19937 buzz(3); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same buzz every run
+    Bytes rails;
+    while (rails.size() < BLOCK) {
+        rails.insert(rails.end(), {0x80, 0xFF, 0x00});
+        rails.push_back(static_cast<unsigned char>(0x10 + buzz() % 0x30));
+    }
+    rails.resize(BLOCK);
+    files.emplace_back("rail buzz", rails);
     for (unsigned seed = 1; seed <= 8; ++seed) {
         std::mt19937 random(seed);
-        Bytes noise(seed * 40000);
+        Bytes noise(std::size_t{seed} * 40000);
         for (unsigned char& byte : noise)
             byte = static_cast<unsigned char>(random() & 0xFF);
         files.emplace_back("noise " + std::to_string(seed), noise);
