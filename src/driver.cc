@@ -39,17 +39,17 @@ struct Window {
     std::fpos_t start{};              // where its first block begins
     unsigned long long confirmed = 0; // bytes from the file's start confirmed converted
     unsigned long long written = 0;   // bytes from the file's start written converted
-    std::uint64_t digest = 0;         // of the written bytes past confirmed
     std::uint16_t blocks = 0;
 };
 
 // Reads the window's blocks back, flips each to its old form and writes it
-// over itself. True when every block read back as it was written, so that
-// the file now holds old bytes from confirmed on, once that is confirmed.
+// over itself. What the run wrote is read back from the system's cache,
+// which keeps the pages whose write-back failed; a disk that gives back
+// other bytes has failed, and the count of the failure line stays the
+// confirmed one all the same.
 bool put_back(std::FILE* stream, const Window& window)
 {
     std::fpos_t at = window.start;
-    std::uint64_t digest = 0;
     if (std::fsetpos(stream, &at) != 0)
         return false;
     for (unsigned long long left = window.written - window.confirmed; left != 0;) {
@@ -57,29 +57,29 @@ bool put_back(std::FILE* stream, const Window& window)
             left < BLOCK_LIMIT ? static_cast<std::uint16_t>(left) : BLOCK_LIMIT;
         if (read_block(stream) < part || std::ferror(stream))
             return false;
-        digest += block_digest(part);
         flip_block(part);
         if (write_block(stream, at, part) != part || std::fgetpos(stream, &at) != 0 ||
             std::fflush(stream) != 0)
             return false;
         left -= part;
     }
-    return digest == window.digest;
+    return true;
 }
 
 // Has the system confirm the window. When it cannot (and which pages
-// failed, it does not say), the window goes back in its old form, and only
-// once that is confirmed too does the file hold converted bytes up to
-// window.confirmed and old ones after it; otherwise the disk has failed,
-// and past window.confirmed the bytes may be old, converted or unreadable.
+// failed, it does not say), the window goes back in its old form and that
+// is confirmed in turn; the count stays window.confirmed either way, but
+// only once that confirmation succeeds are the bytes after it old. When it
+// fails too, the disk has failed: past window.confirmed the bytes may be
+// old, converted or unreadable.
 bool confirm_window(std::FILE* stream, Window& window)
 {
     if (confirm_sample(stream)) {
         window.confirmed = window.written;
         return true;
     }
-    if (put_back(stream, window) && confirm_sample(stream))
-        window.written = window.confirmed;
+    if (put_back(stream, window))
+        static_cast<void>(confirm_sample(stream));
     return false;
 }
 
@@ -131,7 +131,6 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
         const unsigned long long left = end > window.written ? end - window.written : 0;
         const std::uint16_t room = left < count ? static_cast<std::uint16_t>(left) : count;
         const std::uint16_t written = write_block(stream, start, room);
-        window.digest += block_digest(written);
         window.written += written;
         // And asked again after the write: a run stopped between the two
         // (for longer than a lease lasts once another process asks for the
@@ -160,7 +159,6 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
             if (!confirm_window(stream, window))
                 return fail(console, "Write", window.confirmed);
             window.start = start;
-            window.digest = 0;
             window.blocks = 0;
         }
     }

@@ -1,7 +1,6 @@
 #include "sample_block.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "sample_file.h"
 
@@ -45,34 +44,11 @@ FLIP_VERSIONS void flip_bytes(std::size_t count)
         sample_block[i] ^= 0x80U;
 }
 
-// The sum of the bytes taken as 64-bit words, the last one padded with
-// zeros: a plain loop, so it is vectorised like the flip. A block that reads
-// back as zeros, as its old bytes or as any other bytes than were written
-// sums to another value but by a rare chance.
-FLIP_VERSIONS std::uint64_t sum_words(std::size_t count)
-{
-    std::uint64_t sum = 0;
-    const std::size_t words = count / 8;
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, sample_block + 8 * w, sizeof word);
-        sum += word;
-    }
-    std::uint64_t last = 0;
-    std::memcpy(&last, sample_block + 8 * words, count - 8 * words);
-    return sum + last;
-}
-
 } // namespace
 
 void flip_block(std::uint16_t count)
 {
     flip_bytes(count);
-}
-
-std::uint64_t block_digest(std::uint16_t count)
-{
-    return sum_words(count);
 }
 
 std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count)

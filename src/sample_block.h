@@ -20,11 +20,6 @@ std::uint16_t read_block(std::FILE* stream);
 // 8-bit samples (each byte plus 128, modulo 256). Its own inverse.
 void flip_block(std::uint16_t count);
 
-// A digest of the first count bytes of sample_block, for telling whether
-// the file gives back what was written to it; a run adds up those of its
-// blocks, modulo 2^64.
-std::uint64_t block_digest(std::uint16_t count);
-
 // Writes the first count bytes of sample_block back at the position the
 // block was read from. Returns how many of them reached the file: count, or
 // fewer when the reposition or the write failed (a write can stop part-way).

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,33 +77,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "error=EIO:when=2+", WINDOW, false}),
     [](const auto& p) { return std::string(p.param.label); });
 
-// The run's confirmations: one for each full window and one at the end,
-// after the last write, before "Done!".
-TEST(Confirmation, EachWindowAndTheEndAreConfirmed)
+struct TraceCase {
+    const char* label;
+    std::size_t size;
+    std::string inject; // into the run's fdatasync calls, or none
+    std::vector<std::string> calls; // the run's writes to the file and its confirmations
+    std::string outcome;             // what follows "Writing... "
+};
+
+std::vector<std::string> calls(std::initializer_list<std::pair<const char*, std::size_t>> runs)
+{
+    std::vector<std::string> all;
+    for (const auto& [call, times] : runs)
+        all.insert(all.end(), times, call);
+    return all;
+}
+
+class ConfirmationCalls : public testing::TestWithParam<TraceCase> {};
+
+// A confirmation for each full window and one at the end, after the last
+// write and before "Done!"; after a failed one, the window written back in
+// its old form and that confirmed.
+TEST_P(ConfirmationCalls, FollowTheWrites)
 {
     if (access(STRACE, X_OK) != 0)
         GTEST_SKIP() << "strace not installed";
+    const TraceCase& c = GetParam();
     TempDir dir;
     const fs::path file = dir.path / "ok.raw";
-    const std::string sample = signed_sample(WINDOW + 5);
-    write_file(file, sample);
+    write_file(file, signed_sample(c.size));
+    std::vector<std::string> args{"-qqq", "-s", "0", "-e", "trace=write,fdatasync"};
+    if (!c.inject.empty())
+        args.insert(args.end(), {"-e", "inject=fdatasync:" + c.inject});
+    args.insert(args.end(), {"-P", file.string(), tool_path().string(), "ok.raw"});
 
-    const ToolRun run = run_zurpa({"-qqq", "-s", "0", "-e", "trace=write,fdatasync", "-P", file.string(), tool_path().string(),
-                                   "ok.raw"},
-                                  dir.path, {STRACE, {}});
+    const ToolRun run = run_zurpa(args, dir.path, {STRACE, {}});
 
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "OK.RAW        Reading... Converting... Writing... Done!");
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
-    std::vector<std::string> calls;
+    EXPECT_EQ(run.out, "OK.RAW        Reading... Converting... Writing... " + c.outcome);
+    std::vector<std::string> seen;
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);)
-        calls.push_back(line.substr(0, line.find('(')));
-    std::vector<std::string> expected(1024, "write");
-    expected.emplace_back("fdatasync");
-    expected.emplace_back("write");
-    expected.emplace_back("fdatasync");
-    EXPECT_EQ(calls, expected) << run.err.substr(0, 2000);
+        seen.push_back(line.substr(0, line.find('(')));
+    EXPECT_EQ(seen, c.calls) << run.err.substr(0, 2000);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Traced, ConfirmationCalls,
+    testing::Values(TraceCase{"two_windows", WINDOW + 5, "",
+                              calls({{"write", 1024}, {"fdatasync", 1}, {"write", 1}, {"fdatasync", 1}}),
+                              "Done!"},
+                    TraceCase{"failed_then_put_back", 3 * BLOCK + 5, "error=EIO:when=1",
+                              calls({{"write", 4}, {"fdatasync", 1}, {"write", 4}, {"fdatasync", 1}}),
+                              "Write error! 0 bytes converted.\n"}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 } // namespace

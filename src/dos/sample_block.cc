@@ -85,14 +85,6 @@ void flip_block(std::uint16_t count)
                  : "memory", "cc");
 }
 
-std::uint64_t block_digest(std::uint16_t /*count*/)
-{
-    // Nothing is ever read back to be checked: write_block commits each
-    // block and puts its old bytes back itself when that fails, so the
-    // confirmation that would call for a check never fails here.
-    return 0;
-}
-
 std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count)
 {
     // Function 40h with a count of 0 would cut the file off at the position.
