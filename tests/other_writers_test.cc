@@ -275,6 +275,72 @@ INSTANTIATE_TEST_SUITE_P(Notice, LeaseBreak,
                                          NoticeCase{"blocked", true}),
                          [](const auto& p) { return std::string(p.param.label); });
 
+// The pid of the first child of pid, once it has one (0 if none comes).
+pid_t child_of(pid_t pid)
+{
+    const std::string children =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::ifstream in(children);
+        pid_t child = 0;
+        if (in >> child)
+            return child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+// Waits until pid is inside a write to a descriptor other than standard
+// output.
+bool writing_a_file(pid_t pid)
+{
+    const std::string writing = std::to_string(SYS_write) + " 0x";
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/syscall");
+        std::string line;
+        if (std::getline(status, line) && line.rfind(writing, 0) == 0 &&
+            line.rfind(writing + "1 ", 0) != 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A run stopped between the lease's check and its write for longer than
+// the lease-break-time (cut here to a second) writes into a file cut
+// meanwhile, growing it back with zeros between the cut and the block:
+// the length asked after the write sees it, and since nothing can tell
+// where the cut was, no byte is counted. strace holds the run there: its
+// second write to the sample starts three seconds late.
+TEST(OtherWriters, ALeaseLostBeforeAWriteIsSeenAfterIt)
+{
+    const char* const strace = "/usr/bin/strace";
+    if (geteuid() != 0 || access(strace, X_OK) != 0)
+        GTEST_SKIP() << "needs root, to shorten the lease-break-time, and strace";
+    const LeaseBreakTime one_second("1");
+    ASSERT_TRUE(one_second.set) << "cannot set " << LeaseBreakTime::FILE_NAME;
+    TempDir dir;
+    const std::string sample = signed_sample(200000);
+    const fs::path file = dir.path / "gap.raw";
+    write_file(file, sample);
+
+    const RunningTool tool = start_zurpa({"-qqq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                          "inject=write:delay_enter=3000000:when=2", "-P",
+                                          file.string(), tool_path().string(), "gap.raw"},
+                                         dir.path, {}, strace);
+    const pid_t run_pid = child_of(tool.pid);
+    const bool held = run_pid != 0 && writing_a_file(run_pid);
+    // Waits out the lease, then cuts, while the write still waits.
+    const int cut = truncate(file.c_str(), 1000);
+    const ToolRun run = finish(tool, "");
+
+    ASSERT_TRUE(held) << "the run was not held in a write";
+    ASSERT_EQ(cut, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "GAP.RAW       Reading... Converting... Writing... "
+                       "Write error! 0 bytes converted.\n");
+}
+
 // With no other open of the file, zurpa holds a lease on it: another
 // process cannot open it meanwhile (a non-blocking open is refused, a
 // blocking one waits), and a second zurpa's refused open does not end the
