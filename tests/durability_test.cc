@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_tool.h"
@@ -66,23 +66,22 @@ TEST_P(FailedConfirmation, CountsOnlyConfirmedBytesAndNeverSaysDone)
 
 INSTANTIATE_TEST_SUITE_P(
     Injected, FailedConfirmation,
-    testing::Values(
-        ConfirmCase{"io_error_at_the_end", 300000, "error=EIO:when=1", 0, true},
-        ConfirmCase{"disk_full_at_the_end", 300000, "error=ENOSPC:when=1", 0, true},
-        ConfirmCase{"one_block", 1000, "error=EIO:when=1", 0, true},
-        ConfirmCase{"put_back_fails_too", 300000, "error=EIO:when=1+", 0, false},
-        ConfirmCase{"second_window", WINDOW + 3 * BLOCK + 17, "error=ENOSPC:when=2", WINDOW,
-                    true},
-        ConfirmCase{"second_window_put_back_fails_too", WINDOW + 3 * BLOCK + 17,
-                    "error=EIO:when=2+", WINDOW, false}),
+    testing::Values(ConfirmCase{"io_error_at_the_end", 300000, "error=EIO:when=1", 0, true},
+                    ConfirmCase{"disk_full_at_the_end", 300000, "error=ENOSPC:when=1", 0, true},
+                    ConfirmCase{"one_block", 1000, "error=EIO:when=1", 0, true},
+                    ConfirmCase{"put_back_fails_too", 300000, "error=EIO:when=1+", 0, false},
+                    ConfirmCase{"second_window", WINDOW + 3 * BLOCK + 17, "error=ENOSPC:when=2",
+                                WINDOW, true},
+                    ConfirmCase{"second_window_put_back_fails_too", WINDOW + 3 * BLOCK + 17,
+                                "error=EIO:when=2+", WINDOW, false}),
     [](const auto& p) { return std::string(p.param.label); });
 
 struct TraceCase {
     const char* label;
     std::size_t size;
-    std::string inject; // into the run's fdatasync calls, or none
+    std::string inject;             // into the run's fdatasync calls, or none
     std::vector<std::string> calls; // the run's writes to the file and its confirmations
-    std::string outcome;             // what follows "Writing... "
+    std::string outcome;            // what follows "Writing... "
 };
 
 std::vector<std::string> calls(std::initializer_list<std::pair<const char*, std::size_t>> runs)
@@ -123,12 +122,13 @@ TEST_P(ConfirmationCalls, FollowTheWrites)
 
 INSTANTIATE_TEST_SUITE_P(
     Traced, ConfirmationCalls,
-    testing::Values(TraceCase{"two_windows", WINDOW + 5, "",
-                              calls({{"write", 1024}, {"fdatasync", 1}, {"write", 1}, {"fdatasync", 1}}),
-                              "Done!"},
-                    TraceCase{"failed_then_put_back", 3 * BLOCK + 5, "error=EIO:when=1",
-                              calls({{"write", 4}, {"fdatasync", 1}, {"write", 4}, {"fdatasync", 1}}),
-                              "Write error! 0 bytes converted.\n"}),
+    testing::Values(
+        TraceCase{"two_windows", WINDOW + 5, "",
+                  calls({{"write", 1024}, {"fdatasync", 1}, {"write", 1}, {"fdatasync", 1}}),
+                  "Done!"},
+        TraceCase{"failed_then_put_back", 3 * BLOCK + 5, "error=EIO:when=1",
+                  calls({{"write", 4}, {"fdatasync", 1}, {"write", 4}, {"fdatasync", 1}}),
+                  "Write error! 0 bytes converted.\n"}),
     [](const auto& p) { return std::string(p.param.label); });
 
 } // namespace

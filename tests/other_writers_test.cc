@@ -126,7 +126,7 @@ fs::path lease_denied(const fs::path& dir, const fs::path& file)
     const auto open_to_all = perms::owner_all | perms::group_exec | perms::group_read |
                              perms::others_exec | perms::others_read;
     fs::permissions(dir, open_to_all);
-    const fs::path tool = dir / "zurpa";
+    fs::path tool = dir / "zurpa";
     fs::copy_file(tool_path(), tool);
     fs::permissions(tool, open_to_all);
     return tool;
@@ -179,8 +179,7 @@ TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
         for (int tries = 0; tries < 4000 && !cut; ++tries) {
             std::ifstream in(file, std::ios::binary);
             const int first = in.get();
-            if (first != std::char_traits<char>::eof() &&
-                static_cast<char>(first) != sample[0])
+            if (first != std::char_traits<char>::eof() && static_cast<char>(first) != sample[0])
                 cut = truncate(file.c_str(), 1000) == 0;
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
