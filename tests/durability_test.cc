@@ -24,6 +24,9 @@ constexpr std::size_t BLOCK = 65535;
 constexpr std::size_t WINDOW = 1024 * BLOCK;
 
 const char* const STRACE = "/usr/bin/strace";
+// For the tool under strace: LeakSanitizer, in a sanitized build, cannot
+// run under a tracer.
+const char* const LEAKS_UNCHECKED = "ASAN_OPTIONS=detect_leaks=0";
 
 struct ConfirmCase {
     const char* label;
@@ -45,9 +48,9 @@ TEST_P(FailedConfirmation, CountsOnlyConfirmedBytesAndNeverSaysDone)
     const std::string sample = signed_sample(c.size);
     write_file(file, sample);
 
-    const ToolRun run = run_zurpa({"-qqq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
-                                   "inject=fdatasync:" + c.inject, "-P", file.string(),
-                                   tool_path().string(), "disk.raw"},
+    const ToolRun run = run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e",
+                                   "trace=fdatasync", "-e", "inject=fdatasync:" + c.inject, "-P",
+                                   file.string(), tool_path().string(), "disk.raw"},
                                   dir.path, {STRACE, {}});
 
     EXPECT_EQ(run.status, 4);
@@ -105,7 +108,8 @@ TEST_P(ConfirmationCalls, FollowTheWrites)
     TempDir dir;
     const fs::path file = dir.path / "ok.raw";
     write_file(file, signed_sample(c.size));
-    std::vector<std::string> args{"-qqq", "-s", "0", "-e", "trace=write,fdatasync"};
+    std::vector<std::string> args{"-qqq", "-E", LEAKS_UNCHECKED,        "-s",
+                                  "0",    "-e", "trace=write,fdatasync"};
     if (!c.inject.empty())
         args.insert(args.end(), {"-e", "inject=fdatasync:" + c.inject});
     args.insert(args.end(), {"-P", file.string(), tool_path().string(), "ok.raw"});

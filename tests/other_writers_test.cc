@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string PHASES = " Reading... Converting... Writing... Done!";
+// For the tool under strace: LeakSanitizer, in a sanitized build, cannot
+// run under a tracer.
+const char* const LEAKS_UNCHECKED = "ASAN_OPTIONS=detect_leaks=0";
 
 TEST(OtherWriters, AFileAnotherProcessHasOpenIsLeftAlone)
 {
@@ -160,7 +163,7 @@ TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
 
 // A cut that lands just after the last write is seen by the length asked
 // after it. strace holds the run there: its first write to the sample
-// returns a second late, and meanwhile the test cuts the file.
+// returns two seconds late, and meanwhile the test cuts the file.
 TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
 {
     const char* const strace = "/usr/bin/strace";
@@ -185,10 +188,11 @@ TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    const ToolRun run = run_zurpa({"-qqq", "-o", "/dev/null", "-u", "nobody", "-e", "trace=write",
-                                   "-e", "inject=write:delay_exit=1000000:when=1", "-P",
-                                   file.string(), tool.string(), "late.raw"},
-                                  dir.path, {strace, {}});
+    const ToolRun run =
+        run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-u", "nobody", "-e",
+                   "trace=write", "-e", "inject=write:delay_exit=2000000:when=1", "-P",
+                   file.string(), tool.string(), "late.raw"},
+                  dir.path, {strace, {}});
     cutter.join();
 
     ASSERT_TRUE(cut) << "the write never landed";
@@ -274,16 +278,22 @@ INSTANTIATE_TEST_SUITE_P(Notice, LeaseBreak,
                                          NoticeCase{"blocked", true}),
                          [](const auto& p) { return std::string(p.param.label); });
 
-// The pid of the first child of pid, once it has one (0 if none comes).
-pid_t child_of(pid_t pid)
+// The pid of pid's child that runs program, once there is one (0 if none
+// comes): strace starts children of its own to try the system first.
+pid_t child_running(pid_t pid, const fs::path& program)
 {
     const std::string children =
         "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    // The kernel keeps 15 bytes of a program's name.
+    const std::string name = program.filename().string().substr(0, 15);
     for (int tries = 0; tries < 2000; ++tries) {
         std::ifstream in(children);
-        pid_t child = 0;
-        if (in >> child)
-            return child;
+        for (pid_t child = 0; in >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string command;
+            if (std::getline(comm, command) && command == name)
+                return child;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return 0;
@@ -323,17 +333,18 @@ TEST(OtherWriters, ALeaseLostBeforeAWriteIsSeenAfterIt)
     const fs::path file = dir.path / "gap.raw";
     write_file(file, sample);
 
-    const RunningTool tool = start_zurpa({"-qqq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                                          "inject=write:delay_enter=3000000:when=2", "-P",
-                                          file.string(), tool_path().string(), "gap.raw"},
-                                         dir.path, {}, strace);
-    const pid_t run_pid = child_of(tool.pid);
+    const RunningTool tool =
+        start_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e", "trace=write", "-e",
+                     "inject=write:delay_enter=3000000:when=2", "-P", file.string(),
+                     tool_path().string(), "gap.raw"},
+                    dir.path, {}, strace);
+    const pid_t run_pid = child_running(tool.pid, tool_path());
     const bool held = run_pid != 0 && writing_a_file(run_pid);
     // Waits out the lease, then cuts, while the write still waits.
     const int cut = truncate(file.c_str(), 1000);
     const ToolRun run = finish(tool, "");
 
-    ASSERT_TRUE(held) << "the run was not held in a write";
+    ASSERT_TRUE(held) << "the run (" << run_pid << ") was not held in a write";
     ASSERT_EQ(cut, 0);
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "GAP.RAW       Reading... Converting... Writing... "
