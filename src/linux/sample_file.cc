@@ -94,11 +94,20 @@ extern "C" void note_lease_break(int /*sig*/) {}
 bool take_lease(int fd, const struct stat& sample)
 {
     lease = {false, static_cast<unsigned long long>(sample.st_size)};
-    struct sigaction notice {};
-    notice.sa_handler = note_lease_break;
-    notice.sa_flags = SA_RESTART;
-    sigemptyset(&notice.sa_mask);
-    if (sigaction(LEASE_NOTICE, &notice, nullptr) != 0 || fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
+    // A handler already there (the held signals' own) or an ignored SIGIO
+    // is left as it is.
+    struct sigaction before {};
+    if (sigaction(LEASE_NOTICE, nullptr, &before) != 0)
+        return true;
+    if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_DFL) {
+        struct sigaction notice {};
+        notice.sa_handler = note_lease_break;
+        notice.sa_flags = SA_RESTART;
+        sigemptyset(&notice.sa_mask);
+        if (sigaction(LEASE_NOTICE, &notice, nullptr) != 0)
+            return true;
+    }
+    if (fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
         return true;
     lease.held = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
     return lease.held || errno != EAGAIN;
