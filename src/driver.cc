@@ -27,20 +27,98 @@ int fail(std::FILE* console, const char* what, unsigned long long converted)
     return STATUS_IO_ERROR;
 }
 
+// At most this many blocks (64 MiB) are written back between two
+// confirmations by the system: the fewer confirmations, the closer a run
+// comes to the time of the same copy made durable once at its end, and the
+// more there is to put back when one fails.
+constexpr std::uint16_t WINDOW_BLOCKS = 1024;
+
+// The blocks written back since the last confirmation. Only what a
+// confirmation covered counts as converted.
+struct Window {
+    std::fpos_t start{};              // where its first block begins
+    unsigned long long confirmed = 0; // bytes from the file's start confirmed converted
+    unsigned long long written = 0;   // bytes from the file's start written converted
+    std::uint16_t blocks = 0;
+};
+
+// Reads the window's blocks back, flips each to its old form and writes it
+// over itself. What the run wrote is read back from the system's cache,
+// which keeps the pages whose write-back failed; a disk that gives back
+// other bytes has failed, and the count of the failure line stays the
+// confirmed one all the same.
+bool put_back(std::FILE* stream, const Window& window)
+{
+    std::fpos_t at = window.start;
+    if (std::fsetpos(stream, &at) != 0)
+        return false;
+    for (unsigned long long left = window.written - window.confirmed; left != 0;) {
+        const std::uint16_t part =
+            left < BLOCK_LIMIT ? static_cast<std::uint16_t>(left) : BLOCK_LIMIT;
+        if (read_block(stream) < part || std::ferror(stream))
+            return false;
+        flip_block(part);
+        if (write_block(stream, at, part) != part || std::fgetpos(stream, &at) != 0 ||
+            std::fflush(stream) != 0)
+            return false;
+        left -= part;
+    }
+    return true;
+}
+
+// Has the system confirm the window. When it cannot (and which pages
+// failed, it does not say), the window goes back in its old form and that
+// is confirmed in turn; the count stays window.confirmed either way, but
+// only once that confirmation succeeds are the bytes after it old. When it
+// fails too, the disk has failed: past window.confirmed the bytes may be
+// old, converted or unreadable.
+bool confirm_window(std::FILE* stream, Window& window)
+{
+    if (confirm_sample(stream)) {
+        window.confirmed = window.written;
+        return true;
+    }
+    if (put_back(stream, window))
+        static_cast<void>(confirm_sample(stream));
+    return false;
+}
+
+// Ends a run that failed once what was written is confirmed or put back.
+// The line counts no more than known, the bytes the file is known to hold
+// converted.
+int fail_confirmed(std::FILE* console, const char* what, std::FILE* stream, Window& window,
+                   unsigned long long known)
+{
+    static_cast<void>(confirm_window(stream, window));
+    return fail(console, what, known < window.confirmed ? known : window.confirmed);
+}
+
+// The file ends at end after a whole block was written back up to written,
+// shorter than at the open: another process cut it during the run. A cut
+// below the write's end is where the file ends; one past it leaves all
+// that was written; but a file that ends just where the write did may have
+// been cut anywhere before it and grown back by the write.
+unsigned long long known_after_cut(unsigned long long end, unsigned long long written)
+{
+    if (end != written)
+        return end < written ? end : written;
+    return 0;
+}
+
 // Read, flip and write back each block over the bytes it came from, until a
-// read comes up short. Only the first block's phases are announced.
-// converted counts the bytes that have reached the file in unsigned form.
-int convert_blocks(std::FILE* stream, std::FILE* console, unsigned long long& converted)
+// read comes up short; a window of blocks at a time is confirmed. Only the
+// first block's phases are announced.
+int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
 {
     const unsigned long long length = sample_length(stream);
-    std::fpos_t start;
-    if (std::fgetpos(stream, &start) != 0)
-        return fail(console, "Read", converted);
+    if (std::fgetpos(stream, &window.start) != 0)
+        return fail(console, "Read", 0);
+    std::fpos_t start = window.start;
     for (bool first = true;; first = false) {
         const std::uint16_t count = read_block(stream);
         if (std::ferror(stream)) {
             // Part of this block may have arrived; none of it goes back.
-            return fail(console, "Read", converted);
+            return fail_confirmed(console, "Read", stream, window, window.written);
         }
         if (first)
             say(console, "Converting... ");
@@ -50,27 +128,39 @@ int convert_blocks(std::FILE* stream, std::FILE* console, unsigned long long& co
         // Another process may have cut the file short since the read:
         // nothing goes back past its end now, so the file never grows.
         const unsigned long long end = sample_length(stream);
-        const unsigned long long left = end > converted ? end - converted : 0;
+        const unsigned long long left = end > window.written ? end - window.written : 0;
         const std::uint16_t room = left < count ? static_cast<std::uint16_t>(left) : count;
         const std::uint16_t written = write_block(stream, start, room);
-        converted += written;
-        if (written != count)
-            return fail(console, "Write", end < converted ? end : converted);
-        if (count < BLOCK_LIMIT) {
-            // Shorter now than at the open: the file was cut short under
-            // the run, and may have lost converted bytes since.
-            const unsigned long long end_now = sample_length(stream);
-            if (end_now < length)
-                return fail(console, "Write", end_now < converted ? end_now : converted);
-            return STATUS_OK;
+        window.written += written;
+        // And asked again after the write: a run stopped between the two
+        // (for longer than a lease lasts once another process asks for the
+        // file) may have written into a file cut meanwhile.
+        const unsigned long long end_now = sample_length(stream);
+        if (written != count) {
+            const unsigned long long end_least = end < end_now ? end : end_now;
+            return fail_confirmed(console, "Write", stream, window,
+                                  end_least < window.written ? end_least : window.written);
         }
+        if (end_now < length) {
+            return fail_confirmed(console, "Write", stream, window,
+                                  known_after_cut(end_now, window.written));
+        }
+        if (count < BLOCK_LIMIT)
+            return confirm_window(stream, window) ? STATUS_OK
+                                                  : fail(console, "Write", window.confirmed);
         // The next block starts where this one was written back to; the
         // stream still knows that position here, so asking costs no system
         // call. An update stream may not go from writing to reading without
         // a flush or a reposition in between; the flush also reports a
         // failed write that the stream was still holding.
         if (std::fgetpos(stream, &start) != 0 || std::fflush(stream) != 0)
-            return fail(console, "Write", converted);
+            return fail_confirmed(console, "Write", stream, window, window.written);
+        if (++window.blocks == WINDOW_BLOCKS) {
+            if (!confirm_window(stream, window))
+                return fail(console, "Write", window.confirmed);
+            window.start = start;
+            window.blocks = 0;
+        }
     }
 }
 
@@ -85,10 +175,10 @@ int convert_stream(std::FILE* stream, const char* display_name, std::FILE* conso
 
     std::fprintf(console, "%-13s Reading... ", display_name);
     std::fflush(console);
-    unsigned long long converted = 0;
-    const int status = convert_blocks(stream, console, converted);
+    Window window;
+    const int status = convert_blocks(stream, console, window);
     if (std::fclose(stream) != 0 && status == STATUS_OK)
-        return fail(console, "Write", converted);
+        return fail(console, "Write", window.confirmed);
     if (status == STATUS_OK)
         say(console, "Done!");
     return status;

@@ -16,10 +16,18 @@ std::FILE* open_sample(const char* name, bool& console_is_sample);
 
 // The sample's length now. Another process may cut the file short during a
 // run; no byte is written back past the end this gives, so the file never
-// grows.
+// grows, and a length shorter than at the open after a write tells that the
+// file was cut under the run.
 unsigned long long sample_length(std::FILE* stream);
 
 // Writes count bytes at the stream's position, which a reposition has just
 // set; returns how many reached the file, all of them or, when the write
 // failed part-way (a full disk, a size limit), exactly those before it.
 std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count);
+
+// Waits until the system has everything written to the stream on the disk
+// and returns whether it says so. A write only hands bytes to the system,
+// which may still fail to store them (a full thin disk, a failing card);
+// only a confirmation tells. A system reports such a failure once: every
+// answer counts.
+bool confirm_sample(std::FILE* stream);

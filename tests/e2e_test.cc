@@ -5,20 +5,15 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "run_tool.h"
@@ -471,104 +466,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
                          testing::Values(SignalCase{"hang_up", SIGHUP},
                                          SignalCase{"quit", SIGQUIT}),
                          case_label);
-
-// Waits until the child is blocked writing to its standard output.
-bool blocked_writing(pid_t pid)
-{
-    const std::string writing = std::to_string(SYS_write) + " 0x1 ";
-    for (int tries = 0; tries < 2000; ++tries) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/syscall");
-        std::string line;
-        if (std::getline(status, line) && line.rfind(writing, 0) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-// Another process cuts the file short during the run. Holding the file open
-// itself, the test keeps zurpa from taking a lease, so the cut lands. The
-// run is held at a known point, after the first block is read and before
-// it is written back: its standard output, a pipe cut down to one page, is
-// filled so that the first message just fits and the next one blocks until
-// the test reads.
-TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
-{
-    TempDir dir;
-    const std::string sample = signed_sample(32 << 20);
-    const fs::path file = dir.path / "cut.raw";
-    write_file(file, sample);
-    const int other = open(file.c_str(), O_RDWR);
-    ASSERT_GE(other, 0);
-    const std::string banner = "CUT.RAW       Reading... ";
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const int page = fcntl(ends[1], F_SETPIPE_SZ, 4096);
-    ASSERT_GT(page, static_cast<int>(banner.size()));
-    const std::size_t filled = static_cast<std::size_t>(page) - banner.size();
-    const std::string filler(filled, '.');
-    ASSERT_EQ(write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
-    const auto onto_full_pipe = [&ends] {
-        if (dup2(ends[1], 1) < 0 || close(ends[0]) != 0 || close(ends[1]) != 0)
-            child_fail("stdout onto the pipe");
-    };
-
-    const RunningTool tool = start_zurpa({"cut.raw"}, dir.path, onto_full_pipe);
-    close(ends[1]);
-    const bool held = blocked_writing(tool.pid);
-    ASSERT_EQ(ftruncate(other, 1000), 0);
-    close(other);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0)
-            out.append(buffer, static_cast<std::size_t>(got));
-        else if (errno != EINTR)
-            break;
-    }
-    close(ends[0]);
-    const ToolRun run = finish(tool, out);
-
-    ASSERT_TRUE(held) << "the run was not held before its first write-back";
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out.substr(filled), banner + "Converting... Writing... "
-                                               "Write error! 1000 bytes converted.\n");
-    const std::string after = read_file(file);
-    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
-}
-
-// With no other open of the file, zurpa holds a lease on it: another
-// process cannot open it meanwhile (a non-blocking open is refused, a
-// blocking one waits), and a second zurpa's refused open does not end the
-// first run.
-TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
-{
-    TempDir dir;
-    const std::string sample = signed_sample(32 << 20);
-    const fs::path file = dir.path / "held.raw";
-    write_file(file, sample);
-
-    const RunningTool tool = start_zurpa({"held.raw"}, dir.path);
-    const std::string shown = read_until(tool, "Reading... ");
-    ToolRun ended;
-    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
-    const int other = open(file.c_str(), O_RDWR | O_NONBLOCK);
-    const int open_error = errno;
-    if (other >= 0)
-        close(other);
-    const ToolRun second = run_zurpa({"held.raw"}, dir.path);
-    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-    const ToolRun run = finish(tool, shown);
-
-    EXPECT_LT(other, 0) << "opened during the run";
-    EXPECT_EQ(open_error, EWOULDBLOCK);
-    EXPECT_EQ(second.status, 3);
-    EXPECT_EQ(second.out, "File not found!\n");
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "HELD.RAW     " + PHASES);
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
-}
 
 } // namespace

@@ -131,9 +131,9 @@ ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
 }
 
 RunningTool start_zurpa(const std::vector<std::string>& args, const fs::path& cwd,
-                        const std::function<void()>& in_child)
+                        const std::function<void()>& in_child, const fs::path& binary)
 {
-    std::vector<std::string> words = command(tool_path(), args);
+    std::vector<std::string> words = command(binary, args);
     const std::vector<char*> argv = argv_of(words);
 
     int pipe_ends[2];

@@ -46,9 +46,11 @@ struct RunningTool {
 };
 
 // The child starts with every signal at its default action and none
-// blocked, whatever the test runner ignores, then in_child runs.
+// blocked, whatever the test runner ignores, then in_child runs, then
+// binary.
 RunningTool start_zurpa(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                        const std::function<void()>& in_child = {});
+                        const std::function<void()>& in_child = {},
+                        const std::filesystem::path& binary = tool_path());
 
 // Reads the child's output until it holds text; returns all read so far.
 std::string read_until(const RunningTool& tool, const std::string& text);

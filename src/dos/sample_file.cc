@@ -35,3 +35,11 @@ unsigned long long sample_length(std::FILE* stream)
     // Nothing else runs during a run: the length found at the open holds.
     return stream->length;
 }
+
+bool confirm_sample(std::FILE* /*stream*/)
+{
+    // write_block commits each block to the disk before it counts, and puts
+    // the old bytes back when the write or the commit fails: a block that
+    // was written is confirmed already.
+    return true;
+}

@@ -67,36 +67,50 @@ int open_for_update(int path_fd, const char* name)
 }
 
 // While zurpa holds a write lease, another process's open or truncate of the
-// file waits (up to the kernel's lease-break-time) and its notice comes as
-// this signal; the run goes on to the end of the file all the same. SIGIO,
-// which nothing else here uses, so that the held signals keep their meaning.
+// file waits (up to the kernel's lease-break-time) and the run goes on to
+// the end of the file all the same. The break is asked for around every
+// write-back (F_GETLEASE), not waited for as the notice signal, which the
+// caller may have blocked. SIGIO, which nothing else here uses, so that the
+// held signals keep their meaning.
 constexpr int LEASE_NOTICE = SIGIO;
 
 struct Lease {
-    bool held = false;
+    bool held = false;             // and not yet seen breaking
     unsigned long long length = 0; // the file's length at the open
 };
 Lease lease;
-volatile std::sig_atomic_t lease_noticed = 0;
 
-extern "C" void note_lease_break(int /*sig*/)
-{
-    lease_noticed = 1;
-}
+// The notice must not end the process, which is SIGIO's default; what it
+// tells is asked for with F_GETLEASE.
+extern "C" void note_lease_break(int /*sig*/) {}
 
 // A lease can be had only with no other open of the file, and by its owner
-// or root; without it, the length is asked for before every write-back.
-void take_lease(int fd, const struct stat& sample)
+// or root. Returns false when another process has the file open (the lease
+// is refused with EAGAIN then, and only then): it could cut the file at any
+// moment unseen, or write its own copy back over the conversion later.
+// Without a lease for another reason (not the owner, a file system without
+// leases, leases turned off) the length is asked before and after every
+// write-back.
+bool take_lease(int fd, const struct stat& sample)
 {
     lease = {false, static_cast<unsigned long long>(sample.st_size)};
-    lease_noticed = 0;
-    struct sigaction notice {};
-    notice.sa_handler = note_lease_break;
-    notice.sa_flags = SA_RESTART;
-    sigemptyset(&notice.sa_mask);
-    if (sigaction(LEASE_NOTICE, &notice, nullptr) != 0 || fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
-        return;
+    // A handler already there (the held signals' own) or an ignored SIGIO
+    // is left as it is.
+    struct sigaction before {};
+    if (sigaction(LEASE_NOTICE, nullptr, &before) != 0)
+        return true;
+    if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_DFL) {
+        struct sigaction notice {};
+        notice.sa_handler = note_lease_break;
+        notice.sa_flags = SA_RESTART;
+        sigemptyset(&notice.sa_mask);
+        if (sigaction(LEASE_NOTICE, &notice, nullptr) != 0)
+            return true;
+    }
+    if (fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
+        return true;
     lease.held = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    return lease.held || errno != EAGAIN;
 }
 
 } // namespace
@@ -131,7 +145,10 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
         close(fd);
         return nullptr;
     }
-    take_lease(fd, opened);
+    if (!take_lease(fd, opened)) {
+        close(fd);
+        return nullptr;
+    }
     std::FILE* stream = fdopen(fd, "r+b");
     if (stream == nullptr)
         close(fd);
@@ -140,13 +157,19 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
 
 unsigned long long sample_length(std::FILE* stream)
 {
-    // Under an unbroken lease nobody else can have changed it: no call.
-    if (lease.held && lease_noticed == 0)
-        return lease.length;
-    struct stat now {};
     // A stream with no descriptor (the tests' in-memory files) has no
     // length to keep to.
-    if (fstat(fileno(stream), &now) != 0)
+    const int fd = fileno(stream);
+    if (fd < 0)
+        return ~0ULL;
+    // Under the lease nobody else can have cut the file: a truncate waits
+    // for it, and from the moment one asks, F_GETLEASE answers something
+    // other than F_WRLCK. Once seen going, the lease is never trusted again.
+    if (lease.held && fcntl(fd, F_GETLEASE) == F_WRLCK)
+        return lease.length;
+    lease.held = false;
+    struct stat now {};
+    if (fstat(fd, &now) != 0)
         return ~0ULL;
     return static_cast<unsigned long long>(now.st_size);
 }
@@ -155,4 +178,14 @@ std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::siz
 {
     // Unbuffered, fwrite's count is what the kernel took.
     return std::fwrite(bytes, 1, count, stream);
+}
+
+bool confirm_sample(std::FILE* stream)
+{
+    const int fd = fileno(stream);
+    if (std::fflush(stream) != 0)
+        return false;
+    // fdatasync, not sync_file_range: only it waits for the drive's cache
+    // and for the metadata the data needs (the blocks, the length).
+    return fd < 0 || fdatasync(fd) == 0;
 }

@@ -72,3 +72,10 @@ std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::siz
     static_cast<void>(WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr));
     return written;
 }
+
+bool confirm_sample(std::FILE* stream)
+{
+    // The file's data and metadata, through the drive's cache.
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return std::fflush(stream) == 0 && FlushFileBuffers(file) != 0;
+}

@@ -1,0 +1,138 @@
+// "Done!" only once the system has confirmed the bytes on the disk, and a
+// failed confirmation leaves the file as the failure line says. The
+// confirmations are failed on purpose by strace's fault injection.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run_tool.h"
+#include "sample_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t BLOCK = 65535;
+// Blocks written back between two confirmations.
+constexpr std::size_t WINDOW = 1024 * BLOCK;
+
+const char* const STRACE = "/usr/bin/strace";
+// For the tool under strace: LeakSanitizer, in a sanitized build, cannot
+// run under a tracer.
+const char* const LEAKS_UNCHECKED = "ASAN_OPTIONS=detect_leaks=0";
+
+struct ConfirmCase {
+    const char* label;
+    std::size_t size;
+    std::string inject; // strace's injection into the run's fdatasync calls
+    std::size_t converted;
+    bool put_back; // whether the file's copy could be put back and confirmed
+};
+
+class FailedConfirmation : public testing::TestWithParam<ConfirmCase> {};
+
+TEST_P(FailedConfirmation, CountsOnlyConfirmedBytesAndNeverSaysDone)
+{
+    if (access(STRACE, X_OK) != 0)
+        GTEST_SKIP() << "strace not installed";
+    const ConfirmCase& c = GetParam();
+    TempDir dir;
+    const fs::path file = dir.path / "disk.raw";
+    const std::string sample = signed_sample(c.size);
+    write_file(file, sample);
+
+    const ToolRun run = run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e",
+                                   "trace=fdatasync", "-e", "inject=fdatasync:" + c.inject, "-P",
+                                   file.string(), tool_path().string(), "disk.raw"},
+                                  dir.path, {STRACE, {}});
+
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "DISK.RAW      Reading... Converting... Writing... Write error! " +
+                           std::to_string(c.converted) + " bytes converted.\n");
+    const std::string after = read_file(file);
+    ASSERT_EQ(after.size(), sample.size());
+    // With every confirmation failing, the disk has failed as far as the
+    // run can tell: past N the bytes may be anything (here, where only the
+    // answer failed, they are old all the same).
+    if (c.put_back) {
+        EXPECT_TRUE(after == unsigned_form(sample, c.converted))
+            << "expected exactly the first " << c.converted << " bytes converted";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, FailedConfirmation,
+    testing::Values(ConfirmCase{"io_error_at_the_end", 300000, "error=EIO:when=1", 0, true},
+                    ConfirmCase{"disk_full_at_the_end", 300000, "error=ENOSPC:when=1", 0, true},
+                    ConfirmCase{"one_block", 1000, "error=EIO:when=1", 0, true},
+                    ConfirmCase{"put_back_fails_too", 300000, "error=EIO:when=1+", 0, false},
+                    ConfirmCase{"second_window", WINDOW + 3 * BLOCK + 17, "error=ENOSPC:when=2",
+                                WINDOW, true},
+                    ConfirmCase{"second_window_put_back_fails_too", WINDOW + 3 * BLOCK + 17,
+                                "error=EIO:when=2+", WINDOW, false}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+struct TraceCase {
+    const char* label;
+    std::size_t size;
+    std::string inject;             // into the run's fdatasync calls, or none
+    std::vector<std::string> calls; // the run's writes to the file and its confirmations
+    std::string outcome;            // what follows "Writing... "
+};
+
+std::vector<std::string> calls(std::initializer_list<std::pair<const char*, std::size_t>> runs)
+{
+    std::vector<std::string> all;
+    for (const auto& [call, times] : runs)
+        all.insert(all.end(), times, call);
+    return all;
+}
+
+class ConfirmationCalls : public testing::TestWithParam<TraceCase> {};
+
+// A confirmation for each full window and one at the end, after the last
+// write and before "Done!"; after a failed one, the window written back in
+// its old form and that confirmed.
+TEST_P(ConfirmationCalls, FollowTheWrites)
+{
+    if (access(STRACE, X_OK) != 0)
+        GTEST_SKIP() << "strace not installed";
+    const TraceCase& c = GetParam();
+    TempDir dir;
+    const fs::path file = dir.path / "ok.raw";
+    write_file(file, signed_sample(c.size));
+    std::vector<std::string> args{"-qqq", "-E", LEAKS_UNCHECKED,        "-s",
+                                  "0",    "-e", "trace=write,fdatasync"};
+    if (!c.inject.empty())
+        args.insert(args.end(), {"-e", "inject=fdatasync:" + c.inject});
+    args.insert(args.end(), {"-P", file.string(), tool_path().string(), "ok.raw"});
+
+    const ToolRun run = run_zurpa(args, dir.path, {STRACE, {}});
+
+    EXPECT_EQ(run.out, "OK.RAW        Reading... Converting... Writing... " + c.outcome);
+    std::vector<std::string> seen;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+        seen.push_back(line.substr(0, line.find('(')));
+    EXPECT_EQ(seen, c.calls) << run.err.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traced, ConfirmationCalls,
+    testing::Values(
+        TraceCase{"two_windows", WINDOW + 5, "",
+                  calls({{"write", 1024}, {"fdatasync", 1}, {"write", 1}, {"fdatasync", 1}}),
+                  "Done!"},
+        TraceCase{"failed_then_put_back", 3 * BLOCK + 5, "error=EIO:when=1",
+                  calls({{"write", 4}, {"fdatasync", 1}, {"write", 4}, {"fdatasync", 1}}),
+                  "Write error! 0 bytes converted.\n"}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+} // namespace

@@ -1,0 +1,387 @@
+// Other processes during a run, on Linux: a file another process has open
+// is left alone, and one cut short under a run ends it with a count that
+// the file still holds, never "Done!".
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "run_tool.h"
+#include "sample_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PHASES = " Reading... Converting... Writing... Done!";
+// For the tool under strace: LeakSanitizer, in a sanitized build, cannot
+// run under a tracer.
+const char* const LEAKS_UNCHECKED = "ASAN_OPTIONS=detect_leaks=0";
+
+TEST(OtherWriters, AFileAnotherProcessHasOpenIsLeftAlone)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(100000);
+    const fs::path file = dir.path / "open.raw";
+    write_file(file, sample);
+    const int other = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+
+    const ToolRun refused = run_zurpa({"open.raw"}, dir.path);
+    const std::string meanwhile = read_file(file);
+    close(other);
+    const ToolRun alone = run_zurpa({"open.raw"}, dir.path);
+
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_EQ(refused.out, "File not found!\n");
+    EXPECT_TRUE(meanwhile == sample) << "converted while open elsewhere";
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+}
+
+// Waits until the child is blocked writing to its standard output.
+bool blocked_writing(pid_t pid)
+{
+    const std::string writing = std::to_string(SYS_write) + " 0x1 ";
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/syscall");
+        std::string line;
+        if (std::getline(status, line) && line.rfind(writing, 0) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A run held at a known point, after its first block is read and before it
+// is written back: its standard output, a pipe cut down to one page, is
+// filled so that the banner just fits and the next message blocks until
+// release() reads.
+struct HeldRun {
+    RunningTool tool;
+    std::size_t filled = 0; // the filler's bytes ahead of the run's own
+    bool held = false;
+};
+
+HeldRun start_held(const std::string& name, const fs::path& dir,
+                   const std::function<void()>& in_child, const fs::path& binary)
+{
+    std::string banner = name;
+    for (char& c : banner)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    banner.resize(13, ' ');
+    banner += " Reading... ";
+    int ends[2];
+    if (pipe(ends) != 0)
+        throw std::runtime_error("pipe");
+    const int page = fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    if (page <= static_cast<int>(banner.size()))
+        throw std::runtime_error("pipe size");
+    HeldRun run;
+    run.filled = static_cast<std::size_t>(page) - banner.size();
+    const std::string filler(run.filled, '.');
+    if (write(ends[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()))
+        throw std::runtime_error("filler");
+    run.tool = start_zurpa(
+        {name}, dir,
+        [&ends, &in_child] {
+            if (dup2(ends[1], 1) < 0 || close(ends[0]) != 0 || close(ends[1]) != 0)
+                child_fail("stdout onto the pipe");
+            if (in_child)
+                in_child();
+        },
+        binary);
+    close(ends[1]);
+    close(run.tool.out);
+    run.tool.out = ends[0];
+    run.held = blocked_writing(run.tool.pid);
+    return run;
+}
+
+// Lets the held run go on; its own output, without the filler.
+ToolRun release(const HeldRun& held)
+{
+    ToolRun run = finish(held.tool, "");
+    run.out.erase(0, held.filled);
+    return run;
+}
+
+// A run as the unprivileged "nobody" on a file of root's, writable by all,
+// can take no lease on it (only the owner can). The tool runs from a copy in
+// the test's folder, opened to all, since the build tree may lie under a
+// home that nobody cannot enter.
+fs::path lease_denied(const fs::path& dir, const fs::path& file)
+{
+    using fs::perms;
+    fs::permissions(file, perms::owner_read | perms::owner_write | perms::group_read |
+                              perms::group_write | perms::others_read | perms::others_write);
+    const auto open_to_all = perms::owner_all | perms::group_exec | perms::group_read |
+                             perms::others_exec | perms::others_read;
+    fs::permissions(dir, open_to_all);
+    fs::path tool = dir / "zurpa";
+    fs::copy_file(tool_path(), tool);
+    fs::permissions(tool, open_to_all);
+    return tool;
+}
+
+// Without a lease, a cut before the write-back is seen: nothing goes back
+// past the new end, and the count is what the file holds.
+TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the tool as a user who may take no lease";
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    const fs::path file = dir.path / "cut.raw";
+    write_file(file, sample);
+    const fs::path tool = lease_denied(dir.path, file);
+
+    const HeldRun held = start_held("cut.raw", dir.path, drop_to_nobody, tool);
+    const int cut = truncate(file.c_str(), 1000);
+    const ToolRun run = release(held);
+
+    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
+    ASSERT_EQ(cut, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "CUT.RAW       Reading... Converting... Writing... "
+                       "Write error! 1000 bytes converted.\n");
+    const std::string after = read_file(file);
+    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
+    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+}
+
+// A cut that lands just after the last write is seen by the length asked
+// after it. strace holds the run there: its first write to the sample
+// returns two seconds late, and meanwhile the test cuts the file.
+TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
+{
+    const char* const strace = "/usr/bin/strace";
+    if (geteuid() != 0 || access(strace, X_OK) != 0)
+        GTEST_SKIP() << "needs root, to run the tool as a user who may take no lease, and strace";
+    TempDir dir;
+    const std::string sample = signed_sample(50000);
+    const fs::path file = dir.path / "late.raw";
+    write_file(file, sample);
+    const fs::path tool = lease_denied(dir.path, file);
+
+    bool cut = false;
+    std::thread cutter([&file, &sample, &cut] {
+        // Once the write has landed (the first byte converted), while the
+        // run still waits in it.
+        for (int tries = 0; tries < 4000 && !cut; ++tries) {
+            std::ifstream in(file, std::ios::binary);
+            const int first = in.get();
+            if (first != std::char_traits<char>::eof() && static_cast<char>(first) != sample[0])
+                cut = truncate(file.c_str(), 1000) == 0;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const ToolRun run =
+        run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-u", "nobody", "-e",
+                   "trace=write", "-e", "inject=write:delay_exit=2000000:when=1", "-P",
+                   file.string(), tool.string(), "late.raw"},
+                  dir.path, {strace, {}});
+    cutter.join();
+
+    ASSERT_TRUE(cut) << "the write never landed";
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "LATE.RAW      Reading... Converting... Writing... "
+                       "Write error! 1000 bytes converted.\n");
+    const std::string after = read_file(file);
+    ASSERT_EQ(after.size(), 1000U);
+    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+}
+
+// Sets the kernel's lease-break-time for as long as the object lives.
+struct LeaseBreakTime {
+    explicit LeaseBreakTime(const std::string& seconds)
+    {
+        std::ifstream in(FILE_NAME);
+        std::getline(in, before);
+        std::ofstream out(FILE_NAME);
+        out << seconds << '\n';
+        out.flush();
+        set = in && out;
+    }
+    ~LeaseBreakTime()
+    {
+        if (set) {
+            std::ofstream out(FILE_NAME);
+            out << before << '\n';
+        }
+    }
+    LeaseBreakTime(const LeaseBreakTime&) = delete;
+    LeaseBreakTime& operator=(const LeaseBreakTime&) = delete;
+    static constexpr const char* FILE_NAME = "/proc/sys/fs/lease-break-time";
+    std::string before;
+    bool set = false;
+};
+
+struct NoticeCase {
+    const char* label;
+    bool blocked; // the notice signal blocked in the mask the run inherits
+};
+
+class LeaseBreak : public testing::TestWithParam<NoticeCase> {};
+
+// Under a lease, another process's truncate waits for it, at most the
+// lease-break-time, cut here to a second: a run held longer has lost its
+// lease and finds the file cut, whether or not the notice reached it.
+TEST_P(LeaseBreak, ARunThatLostItsLeaseSeesTheCut)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to shorten the lease-break-time";
+    const LeaseBreakTime one_second("1");
+    ASSERT_TRUE(one_second.set) << "cannot set " << LeaseBreakTime::FILE_NAME;
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    const fs::path file = dir.path / "lease.raw";
+    write_file(file, sample);
+    const bool blocked = GetParam().blocked;
+    const auto notice_blocked = [blocked] {
+        sigset_t notice;
+        sigemptyset(&notice);
+        sigaddset(&notice, SIGIO);
+        if (blocked && sigprocmask(SIG_BLOCK, &notice, nullptr) != 0)
+            child_fail("sigprocmask");
+    };
+
+    const HeldRun held = start_held("lease.raw", dir.path, notice_blocked, tool_path());
+    // Waits out the lease, then cuts.
+    const int cut = truncate(file.c_str(), 1000);
+    const ToolRun run = release(held);
+
+    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
+    ASSERT_EQ(cut, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "LEASE.RAW     Reading... Converting... Writing... "
+                       "Write error! 1000 bytes converted.\n");
+    const std::string after = read_file(file);
+    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
+    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Notice, LeaseBreak,
+                         testing::Values(NoticeCase{"delivered", false},
+                                         NoticeCase{"blocked", true}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// The pid of pid's child that runs program, once there is one (0 if none
+// comes): strace starts children of its own to try the system first.
+pid_t child_running(pid_t pid, const fs::path& program)
+{
+    const std::string children =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    // The kernel keeps 15 bytes of a program's name.
+    const std::string name = program.filename().string().substr(0, 15);
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::ifstream in(children);
+        for (pid_t child = 0; in >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string command;
+            if (std::getline(comm, command) && command == name)
+                return child;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+// Waits until pid is inside a write to a descriptor other than standard
+// output.
+bool writing_a_file(pid_t pid)
+{
+    const std::string writing = std::to_string(SYS_write) + " 0x";
+    for (int tries = 0; tries < 2000; ++tries) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/syscall");
+        std::string line;
+        if (std::getline(status, line) && line.rfind(writing, 0) == 0 &&
+            line.rfind(writing + "1 ", 0) != 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A run stopped between the lease's check and its write for longer than
+// the lease-break-time (cut here to a second) writes into a file cut
+// meanwhile, growing it back with zeros between the cut and the block:
+// the length asked after the write sees it, and since nothing can tell
+// where the cut was, no byte is counted. strace holds the run there: its
+// second write to the sample starts three seconds late.
+TEST(OtherWriters, ALeaseLostBeforeAWriteIsSeenAfterIt)
+{
+    const char* const strace = "/usr/bin/strace";
+    if (geteuid() != 0 || access(strace, X_OK) != 0)
+        GTEST_SKIP() << "needs root, to shorten the lease-break-time, and strace";
+    const LeaseBreakTime one_second("1");
+    ASSERT_TRUE(one_second.set) << "cannot set " << LeaseBreakTime::FILE_NAME;
+    TempDir dir;
+    const std::string sample = signed_sample(200000);
+    const fs::path file = dir.path / "gap.raw";
+    write_file(file, sample);
+
+    const RunningTool tool =
+        start_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e", "trace=write", "-e",
+                     "inject=write:delay_enter=3000000:when=2", "-P", file.string(),
+                     tool_path().string(), "gap.raw"},
+                    dir.path, {}, strace);
+    const pid_t run_pid = child_running(tool.pid, tool_path());
+    const bool held = run_pid != 0 && writing_a_file(run_pid);
+    // Waits out the lease, then cuts, while the write still waits.
+    const int cut = truncate(file.c_str(), 1000);
+    const ToolRun run = finish(tool, "");
+
+    ASSERT_TRUE(held) << "the run (" << run_pid << ") was not held in a write";
+    ASSERT_EQ(cut, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "GAP.RAW       Reading... Converting... Writing... "
+                       "Write error! 0 bytes converted.\n");
+}
+
+// With no other open of the file, zurpa holds a lease on it: another
+// process cannot open it meanwhile (a non-blocking open is refused, a
+// blocking one waits), and a second zurpa's refused open does not end the
+// first run.
+TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    const fs::path file = dir.path / "held.raw";
+    write_file(file, sample);
+
+    const RunningTool tool = start_zurpa({"held.raw"}, dir.path);
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    const int other = open(file.c_str(), O_RDWR | O_NONBLOCK);
+    const int open_error = errno;
+    if (other >= 0)
+        close(other);
+    const ToolRun second = run_zurpa({"held.raw"}, dir.path);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_LT(other, 0) << "opened during the run";
+    EXPECT_EQ(open_error, EWOULDBLOCK);
+    EXPECT_EQ(second.status, 3);
+    EXPECT_EQ(second.out, "File not found!\n");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "HELD.RAW     " + PHASES);
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+}
+
+} // namespace
