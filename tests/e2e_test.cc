@@ -443,6 +443,41 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"real_time", SIGRTMIN + 2}),
     case_label);
 
+// Alone, each signal whose default action ends a process is the one the run
+// ends by, and only once the whole file is converted: 32 and 33, which the C
+// library keeps for itself and will not put in a signal set, the stack
+// fault, and a SIGIO sent by another process, which is not the lease's
+// notice from the kernel.
+class EverySignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(EverySignal, IsHeldUntilTheFileIsWholeThenEndsTheRun)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(dir.path / "long.raw", sample);
+
+    const RunningTool tool = start_zurpa({"long.raw"}, dir.path);
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    ASSERT_EQ(kill(tool.pid, GetParam().sig), 0);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_EQ(run.signal, GetParam().sig) << "status " << run.status;
+    EXPECT_EQ(run.out, "LONG.RAW     " + PHASES);
+    EXPECT_TRUE(read_file(dir.path / "long.raw") == unsigned_form(sample)) << "left part converted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EverySignal,
+    testing::Values(SignalCase{"signal_32", 32}, SignalCase{"signal_33", 33},
+                    SignalCase{"stack_fault", SIGSTKFLT}, SignalCase{"io_sent_by_kill", SIGIO},
+                    SignalCase{"power", SIGPWR}, SignalCase{"virtual_alarm", SIGVTALRM},
+                    SignalCase{"profiling", SIGPROF}, SignalCase{"user_2", SIGUSR2},
+                    SignalCase{"last_real_time", SIGRTMAX}),
+    case_label);
+
 class IgnoredSignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(IgnoredSignal, StaysIgnoredThroughARun)
@@ -468,9 +503,33 @@ TEST_P(IgnoredSignal, StaysIgnoredThroughARun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
-                         testing::Values(SignalCase{"hang_up", SIGHUP},
-                                         SignalCase{"quit", SIGQUIT}),
+                         testing::Values(SignalCase{"hang_up", SIGHUP}, SignalCase{"quit", SIGQUIT},
+                                         SignalCase{"io", SIGIO}),
                          case_label);
+
+// An ignored signal that comes first does not stand in for a held one that
+// comes after it: the run ends by the second, as a shell's status 143 tells.
+TEST_P(IgnoredSignal, DoesNotHideTheNextOne)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(dir.path / "nohup.raw", sample);
+    const int sig = GetParam().sig;
+
+    const RunningTool tool =
+        start_zurpa({"nohup.raw"}, dir.path, [sig] { std::signal(sig, SIG_IGN); });
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    ASSERT_EQ(kill(tool.pid, sig), 0);
+    ASSERT_EQ(kill(tool.pid, SIGTERM), 0);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status;
+    EXPECT_EQ(run.out, "NOHUP.RAW    " + PHASES);
+    EXPECT_TRUE(read_file(dir.path / "nohup.raw") == unsigned_form(sample));
+}
 
 // Waits until the child is blocked writing to its standard output.
 bool blocked_writing(pid_t pid)

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
 #include "kernel_files.h"
+#include "lease_notice.h"
 #include "sample_file.h"
 
 namespace {
@@ -68,33 +68,20 @@ int open_for_update(int path_fd, const char* name)
 
 // While zurpa holds a write lease, another process's open or truncate of the
 // file waits (up to the kernel's lease-break-time) and its notice comes as
-// this signal; the run goes on to the end of the file all the same. SIGIO,
-// which nothing else here uses, so that the held signals keep their meaning.
-constexpr int LEASE_NOTICE = SIGIO;
-
+// LEASE_NOTICE, which the run's hold catches; the run goes on to the end of
+// the file all the same.
 struct Lease {
     bool held = false;
     unsigned long long length = 0; // the file's length at the open
 };
 Lease lease;
-volatile std::sig_atomic_t lease_noticed = 0;
-
-extern "C" void note_lease_break(int /*sig*/)
-{
-    lease_noticed = 1;
-}
 
 // A lease can be had only with no other open of the file, and by its owner
 // or root; without it, the length is asked for before every write-back.
 void take_lease(int fd, const struct stat& sample)
 {
     lease = {false, static_cast<unsigned long long>(sample.st_size)};
-    lease_noticed = 0;
-    struct sigaction notice {};
-    notice.sa_handler = note_lease_break;
-    notice.sa_flags = SA_RESTART;
-    sigemptyset(&notice.sa_mask);
-    if (sigaction(LEASE_NOTICE, &notice, nullptr) != 0 || fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
+    if (fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
         return;
     lease.held = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
 }
@@ -141,7 +128,7 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
 unsigned long long sample_length(std::FILE* stream)
 {
     // Under an unbroken lease nobody else can have changed it: no call.
-    if (lease.held && lease_noticed == 0)
+    if (lease.held && !lease_break_noticed())
         return lease.length;
     struct stat now {};
     // A stream with no descriptor (the tests' in-memory files) has no
