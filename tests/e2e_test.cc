@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -220,6 +221,49 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const fs::path& dir) { return link_to(dir, "/proc/self/comm"); }}),
     case_label);
 
+// The kernel's file systems whose regular files hold no stored bytes: a
+// message queue, binfmt_misc's settings. Each is mounted in the test's
+// folder, which needs root and mount rights; without them the case skips.
+struct KernelFileCase {
+    const char* label;
+    const char* type;
+    const char* file; // made in the mount when create is set, else its own
+    bool create;
+};
+
+class KernelFile : public testing::TestWithParam<KernelFileCase> {};
+
+TEST_P(KernelFile, IsRefusedUnread)
+{
+    TempDir dir;
+    const fs::path where = dir.path / "mnt";
+    fs::create_directory(where);
+    if (mount("none", where.c_str(), GetParam().type, 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount " << GetParam().type << ": " << std::strerror(errno);
+    const fs::path file = where / GetParam().file;
+    if (GetParam().create) {
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+    }
+    const std::string before = read_file(file);
+
+    const ToolRun run = run_zurpa({file.string()}, dir.path, {tool_path(), time_limit});
+    const std::string after = read_file(file);
+    EXPECT_EQ(umount(where.c_str()), 0);
+
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "File not found!\n");
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, KernelFile,
+                         testing::Values(KernelFileCase{"message_queue", "mqueue", "q.raw", true},
+                                         KernelFileCase{"binfmt_misc", "binfmt_misc", "status",
+                                                        false}),
+                         case_label);
+
 TEST(Links, ALinkToASampleConvertsTheFileAndStaysALink)
 {
     TempDir dir;
@@ -267,6 +311,60 @@ TEST(Console, StandardOutputOnTheSampleLeavesItAlone)
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(read_file(file) == sample) << "the sample changed";
 }
+
+// A file that is refused and is also standard output (`zurpa ro.raw
+// >>ro.raw`) gets no message either: read-only for everyone, or write-only
+// to the user running zurpa, which then cannot read it.
+struct RefusedOutputCase {
+    const char* label;
+    fs::perms mode;
+    bool as_nobody;
+};
+
+class RefusedOnStandardOutput : public testing::TestWithParam<RefusedOutputCase> {};
+
+TEST_P(RefusedOnStandardOutput, StaysUntouched)
+{
+    TempDir dir;
+    // Reachable by nobody, as in FileTheUserMayNotWrite.
+    const auto readable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
+                          fs::perms::others_exec | fs::perms::others_read;
+    fs::permissions(dir.path, readable);
+    const fs::path tool = dir.path / "zurpa";
+    fs::copy_file(tool_path(), tool);
+    fs::permissions(tool, readable);
+    const std::string sample = signed_sample(1000);
+    const fs::path file = dir.path / "ro.raw";
+    write_file(file, sample);
+    fs::permissions(file, GetParam().mode);
+    const bool as_nobody = GetParam().as_nobody;
+    const auto onto_sample = [&file, as_nobody] {
+        if (as_nobody)
+            drop_to_nobody();
+        const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+        if (fd < 0 || dup2(fd, 1) < 0)
+            child_fail("stdout onto the sample");
+    };
+
+    const ToolRun run = run_zurpa({"ro.raw"}, dir.path, {tool, onto_sample});
+
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string after = read_file(file);
+    EXPECT_EQ(after.size(), sample.size()) << "written into";
+    EXPECT_TRUE(after == sample) << "the sample changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RefusedOnStandardOutput,
+    testing::Values(
+        RefusedOutputCase{"no_write_bit",
+                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                          false},
+        RefusedOutputCase{"write_only_to_the_user",
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write,
+                          true}),
+    case_label);
 
 TEST(Busy, AFileAnotherRunHoldsIsLeftAlone)
 {

@@ -39,11 +39,11 @@ bool same_file(const struct stat& a, const struct stat& b)
 // on a real file system, with a write permission bit for someone. Without
 // one the file is read-only, for root too, as the read-only attribute is on
 // DOS and Windows.
-bool is_sample(int path_fd, struct stat& sample)
+bool is_sample(int path_fd, const struct stat& sample)
 {
     constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
-    return fstat(path_fd, &sample) == 0 && S_ISREG(sample.st_mode) &&
-           (sample.st_mode & ANY_WRITE) != 0 && !on_kernel_file_system(path_fd);
+    return S_ISREG(sample.st_mode) && (sample.st_mode & ANY_WRITE) != 0 &&
+           !on_kernel_file_system(path_fd);
 }
 
 // Opens the file that path_fd names for reading and writing. Through
@@ -96,8 +96,14 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     const int path_fd = open(name, O_PATH | O_CLOEXEC);
     if (path_fd < 0)
         return nullptr;
+    // Asked before anything can refuse the file: a refused sample that is
+    // also standard output (`zurpa ro.raw >>ro.raw`) would take the message.
     struct stat sample {};
-    if (!is_sample(path_fd, sample)) {
+    struct stat console {};
+    const bool examined = fstat(path_fd, &sample) == 0;
+    console_is_sample =
+        examined && fstat(STDOUT_FILENO, &console) == 0 && same_file(console, sample);
+    if (!examined || console_is_sample || !is_sample(path_fd, sample)) {
         close(path_fd);
         return nullptr;
     }
@@ -106,13 +112,10 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     if (fd < 0)
         return nullptr;
     struct stat opened {};
-    struct stat console {};
     const int flags = fcntl(fd, F_GETFL);
-    console_is_sample = fstat(STDOUT_FILENO, &console) == 0 && same_file(console, sample);
-    // The same file that was examined; not the file standard output goes to
-    // (the progress text would land in it); held by no other run (two runs
-    // on one file would flip some blocks twice).
-    if (fstat(fd, &opened) != 0 || !same_file(opened, sample) || console_is_sample ||
+    // The same file that was examined; held by no other run (two runs on
+    // one file would flip some blocks twice).
+    if (fstat(fd, &opened) != 0 || !same_file(opened, sample) ||
         flock(fd, LOCK_EX | LOCK_NB) != 0 || flags == -1 ||
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         close(fd);
