@@ -443,7 +443,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "RAW???"
                  "(??????.S8"},
         NameCase{"c_locale_c1_bytes", "\xc3\x9b\x9b\xc3\xa9.raw", "\xc3??\xc3\xa9.RAW    ", "C"},
-        NameCase{"latin1_locale_c1_bytes", "\x9b\xe9t\xe9.raw", "?\xe9T\xe9.RAW     ", "POSIX"}),
+        NameCase{"latin1_locale_c1_bytes", "\x9b\xe9t\xe9.raw", "?\xe9T\xe9.RAW     ", "POSIX"},
+        // Locales this machine does not have, as for a static build in a
+        // bare root: the name's own character set is taken.
+        NameCase{"missing_utf8_locale", "caf\xc3\xa9\xc2\x9b.raw", "CAF\xc3\xa9?.RAW   ",
+                 "xx_YY.UTF-8"},
+        NameCase{"missing_utf8_locale_other_spelling", "\xc3\x9b.raw", "\xc3\x9b.RAW       ",
+                 "xx_YY.utf8@euro"},
+        NameCase{"missing_latin1_locale", "caf\xc3\xa9\xc2\x9b.raw", "CAF\xc3\xa9\xc2?.RAW  ",
+                 "xx_YY.ISO-8859-1"}),
     case_label);
 
 class Sizes : public testing::TestWithParam<std::size_t> {};
