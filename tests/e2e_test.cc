@@ -293,6 +293,42 @@ TEST(Console, AClosedStandardOutputIsNotTakenByTheSample)
     EXPECT_TRUE(after == unsigned_form(sample));
 }
 
+// Standard descriptors the caller left closed are filled before the sample
+// is opened: otherwise the sample would take one of them, and the progress
+// text would go into it or the run would refuse it as its own output.
+struct ClosedCase {
+    const char* label;
+    std::vector<int> closed;
+};
+
+class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedDescriptors, AreNotTakenByTheSample)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(100000);
+    write_file(dir.path / "a.raw", sample);
+    const std::vector<int> closed = GetParam().closed;
+    const auto close_them = [&closed] {
+        for (const int fd : closed)
+            close(fd);
+    };
+
+    const ToolRun run = run_zurpa({"a.raw"}, dir.path, {tool_path(), close_them});
+
+    EXPECT_EQ(run.status, 0);
+    const std::string after = read_file(dir.path / "a.raw");
+    ASSERT_EQ(after.size(), sample.size()) << "written into";
+    EXPECT_TRUE(after == unsigned_form(sample));
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
+                         testing::Values(ClosedCase{"input_and_output", {0, 1}},
+                                         ClosedCase{"output_and_errors", {1, 2}},
+                                         ClosedCase{"all_three", {0, 1, 2}},
+                                         ClosedCase{"input", {0}}),
+                         case_label);
+
 TEST(Console, StandardOutputOnTheSampleLeavesItAlone)
 {
     TempDir dir;
