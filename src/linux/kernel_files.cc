@@ -1,6 +1,8 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 
+#include <algorithm>
+
 #include "kernel_files.h"
 
 namespace {
@@ -34,9 +36,5 @@ bool on_kernel_file_system(int fd)
     if (fstatfs(fd, &where) != 0)
         return true;
     const auto type = static_cast<unsigned long>(where.f_type);
-    for (const unsigned long kernel : KERNEL_FILE_SYSTEMS) {
-        if (type == kernel)
-            return true;
-    }
-    return false;
+    return std::ranges::find(KERNEL_FILE_SYSTEMS, type) != std::ranges::end(KERNEL_FILE_SYSTEMS);
 }
