@@ -673,6 +673,35 @@ TEST_P(IgnoredSignal, DoesNotHideTheNextOne)
     EXPECT_TRUE(read_file(dir.path / "nohup.raw") == unsigned_form(sample));
 }
 
+// A signal that the caller blocks stays blocked after the run: it does not
+// end it, and waits for the caller's program to unblock it.
+TEST(BlockedSignal, StaysBlockedThroughARun)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(dir.path / "blocked.raw", sample);
+    const auto block_user_1 = [] {
+        sigset_t user_1;
+        sigemptyset(&user_1);
+        sigaddset(&user_1, SIGUSR1);
+        if (sigprocmask(SIG_BLOCK, &user_1, nullptr) != 0)
+            child_fail("block SIGUSR1");
+    };
+
+    const RunningTool tool = start_zurpa({"blocked.raw"}, dir.path, block_user_1);
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    ASSERT_EQ(kill(tool.pid, SIGUSR1), 0);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "BLOCKED.RAW  " + PHASES);
+    EXPECT_TRUE(read_file(dir.path / "blocked.raw") == unsigned_form(sample));
+}
+
 // Waits until the child is blocked writing to its standard output.
 bool blocked_writing(pid_t pid)
 {
