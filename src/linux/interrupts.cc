@@ -56,7 +56,6 @@ struct sigaction file_size_before;
 struct sigaction notice_before;
 bool notice_handled = false;
 
-volatile sig_atomic_t lease_broken = 0;
 volatile sig_atomic_t notice_signal_sent = 0;
 
 // The kernel's lease-break notice carries POLL_MSG; a process cannot send
@@ -65,7 +64,7 @@ volatile sig_atomic_t notice_signal_sent = 0;
 extern "C" void note_notice_signal(int /*sig*/, siginfo_t* info, void* /*context*/)
 {
     if (info->si_code == POLL_MSG)
-        lease_broken = 1;
+        note_lease_break();
     else
         notice_signal_sent = 1;
 }
@@ -77,7 +76,6 @@ static_assert(KERNEL_SIGNALS + 1 == NSIG, "one bit of the kernel's set for each 
 void hold_interrupts()
 {
     masked = set_mask(SIG_BLOCK, &HELD, &mask_before) == 0;
-    lease_broken = 0;
     notice_signal_sent = 0;
     // Caught whatever the caller had it do, so that the notice comes
     // through; unblocked for the run for the same reason.
@@ -94,11 +92,6 @@ void hold_interrupts()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     static_cast<void>(sigaction(SIGXFSZ, &ignore, &file_size_before));
-}
-
-bool lease_break_noticed()
-{
-    return lease_broken != 0;
 }
 
 void release_interrupts()

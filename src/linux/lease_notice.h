@@ -11,5 +11,6 @@
 
 inline constexpr int LEASE_NOTICE = SIGIO;
 
-// True once a lease-break notice has come since hold_interrupts.
-bool lease_break_noticed();
+// Called by that handler when the notice comes, so async-signal-safe; the
+// lease's side (sample_file.cc) keeps what it means.
+void note_lease_break();

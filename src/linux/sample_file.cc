@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "kernel_files.h"
@@ -75,12 +76,23 @@ struct Lease {
     unsigned long long length = 0; // the file's length at the open
 };
 Lease lease;
+volatile std::sig_atomic_t lease_noticed = 0;
+
+} // namespace
+
+void note_lease_break()
+{
+    lease_noticed = 1;
+}
+
+namespace {
 
 // A lease can be had only with no other open of the file, and by its owner
 // or root; without it, the length is asked for before every write-back.
 void take_lease(int fd, const struct stat& sample)
 {
     lease = {false, static_cast<unsigned long long>(sample.st_size)};
+    lease_noticed = 0;
     if (fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
         return;
     lease.held = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
@@ -131,7 +143,7 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
 unsigned long long sample_length(std::FILE* stream)
 {
     // Under an unbroken lease nobody else can have changed it: no call.
-    if (lease.held && !lease_break_noticed())
+    if (lease.held && lease_noticed == 0)
         return lease.length;
     struct stat now {};
     // A stream with no descriptor (the tests' in-memory files) has no
