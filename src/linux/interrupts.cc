@@ -34,9 +34,9 @@ constexpr KernelSet bit(int sig)
 }
 
 // Not held: those whose default action does not end the process; SIGKILL
-// and SIGSTOP, which cannot be; the fault signals, which the kernel forces
-// through a block (and a handler that returned would turn a crash into a
-// hang); SIGXFSZ, ignored below; and the lease's notice, which must arrive
+// and SIGSTOP, which cannot be; the fault signals, which a real fault
+// delivers through any block, so that a crash stays a crash; SIGXFSZ,
+// ignored below; and the lease's notice, which must arrive
 // (its handler holds a SIGIO that another process sends).
 constexpr KernelSet NOT_HELD =
     bit(SIGCHLD) | bit(SIGCONT) | bit(SIGSTOP) | bit(SIGTSTP) | bit(SIGTTIN) | bit(SIGTTOU) |
@@ -58,9 +58,9 @@ bool notice_handled = false;
 
 volatile sig_atomic_t notice_signal_sent = 0;
 
-// The kernel's lease-break notice carries POLL_MSG; a process cannot send
-// another one a signal with a code of 0 or more, so anything else is a
-// SIGIO sent by someone (kill gives SI_USER), held like the others.
+// The kernel's lease-break notice carries POLL_MSG, a code that no process
+// can put on a signal it sends another (kill gives SI_USER, sigqueue
+// SI_QUEUE): anything else is a SIGIO sent by someone, held like the others.
 extern "C" void note_notice_signal(int /*sig*/, siginfo_t* info, void* /*context*/)
 {
     if (info->si_code == POLL_MSG)
