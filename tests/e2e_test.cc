@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -215,6 +216,49 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const fs::path& dir) { return link_to(dir, "/proc/self/comm"); }}),
     case_label);
 
+// The kernel's file systems whose regular files hold no stored bytes: a
+// message queue, binfmt_misc's settings. Each is mounted in the test's
+// folder, which needs root and mount rights; without them the case skips.
+struct KernelFileCase {
+    const char* label;
+    const char* type;
+    const char* file; // made in the mount when create is set, else its own
+    bool create;
+};
+
+class KernelFile : public testing::TestWithParam<KernelFileCase> {};
+
+TEST_P(KernelFile, IsRefusedUnread)
+{
+    TempDir dir;
+    const fs::path where = dir.path / "mnt";
+    fs::create_directory(where);
+    if (mount("none", where.c_str(), GetParam().type, 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount " << GetParam().type << ": " << std::strerror(errno);
+    const fs::path file = where / GetParam().file;
+    if (GetParam().create) {
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+    }
+    const std::string before = read_file(file);
+
+    const ToolRun run = run_zurpa({file.string()}, dir.path, {tool_path(), time_limit});
+    const std::string after = read_file(file);
+    EXPECT_EQ(umount(where.c_str()), 0);
+
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "File not found!\n");
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, KernelFile,
+                         testing::Values(KernelFileCase{"message_queue", "mqueue", "q.raw", true},
+                                         KernelFileCase{"binfmt_misc", "binfmt_misc", "status",
+                                                        false}),
+                         case_label);
+
 TEST(Links, ALinkToASampleConvertsTheFileAndStaysALink)
 {
     TempDir dir;
@@ -244,6 +288,42 @@ TEST(Console, AClosedStandardOutputIsNotTakenByTheSample)
     EXPECT_TRUE(after == unsigned_form(sample));
 }
 
+// Standard descriptors the caller left closed are filled before the sample
+// is opened: otherwise the sample would take one of them, and the progress
+// text would go into it or the run would refuse it as its own output.
+struct ClosedCase {
+    const char* label;
+    std::vector<int> closed;
+};
+
+class ClosedDescriptors : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedDescriptors, AreNotTakenByTheSample)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(100000);
+    write_file(dir.path / "a.raw", sample);
+    const std::vector<int> closed = GetParam().closed;
+    const auto close_them = [&closed] {
+        for (const int fd : closed)
+            close(fd);
+    };
+
+    const ToolRun run = run_zurpa({"a.raw"}, dir.path, {tool_path(), close_them});
+
+    EXPECT_EQ(run.status, 0);
+    const std::string after = read_file(dir.path / "a.raw");
+    ASSERT_EQ(after.size(), sample.size()) << "written into";
+    EXPECT_TRUE(after == unsigned_form(sample));
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
+                         testing::Values(ClosedCase{"input_and_output", {0, 1}},
+                                         ClosedCase{"output_and_errors", {1, 2}},
+                                         ClosedCase{"all_three", {0, 1, 2}},
+                                         ClosedCase{"input", {0}}),
+                         case_label);
+
 TEST(Console, StandardOutputOnTheSampleLeavesItAlone)
 {
     TempDir dir;
@@ -262,6 +342,60 @@ TEST(Console, StandardOutputOnTheSampleLeavesItAlone)
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(read_file(file) == sample) << "the sample changed";
 }
+
+// A file that is refused and is also standard output (`zurpa ro.raw
+// >>ro.raw`) gets no message either: read-only for everyone, or write-only
+// to the user running zurpa, which then cannot read it.
+struct RefusedOutputCase {
+    const char* label;
+    fs::perms mode;
+    bool as_nobody;
+};
+
+class RefusedOnStandardOutput : public testing::TestWithParam<RefusedOutputCase> {};
+
+TEST_P(RefusedOnStandardOutput, StaysUntouched)
+{
+    TempDir dir;
+    // Reachable by nobody, as in FileTheUserMayNotWrite.
+    const auto readable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
+                          fs::perms::others_exec | fs::perms::others_read;
+    fs::permissions(dir.path, readable);
+    const fs::path tool = dir.path / "zurpa";
+    fs::copy_file(tool_path(), tool);
+    fs::permissions(tool, readable);
+    const std::string sample = signed_sample(1000);
+    const fs::path file = dir.path / "ro.raw";
+    write_file(file, sample);
+    fs::permissions(file, GetParam().mode);
+    const bool as_nobody = GetParam().as_nobody;
+    const auto onto_sample = [&file, as_nobody] {
+        if (as_nobody)
+            drop_to_nobody();
+        const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+        if (fd < 0 || dup2(fd, 1) < 0)
+            child_fail("stdout onto the sample");
+    };
+
+    const ToolRun run = run_zurpa({"ro.raw"}, dir.path, {tool, onto_sample});
+
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string after = read_file(file);
+    EXPECT_EQ(after.size(), sample.size()) << "written into";
+    EXPECT_TRUE(after == sample) << "the sample changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RefusedOnStandardOutput,
+    testing::Values(
+        RefusedOutputCase{"no_write_bit",
+                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                          false},
+        RefusedOutputCase{"write_only_to_the_user",
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write,
+                          true}),
+    case_label);
 
 TEST(Busy, AFileAnotherRunHoldsIsLeftAlone)
 {
@@ -340,7 +474,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "RAW???"
                  "(??????.S8"},
         NameCase{"c_locale_c1_bytes", "\xc3\x9b\x9b\xc3\xa9.raw", "\xc3??\xc3\xa9.RAW    ", "C"},
-        NameCase{"latin1_locale_c1_bytes", "\x9b\xe9t\xe9.raw", "?\xe9T\xe9.RAW     ", "POSIX"}),
+        NameCase{"latin1_locale_c1_bytes", "\x9b\xe9t\xe9.raw", "?\xe9T\xe9.RAW     ", "POSIX"},
+        // Locales this machine does not have, as for a static build in a
+        // bare root: the name's own character set is taken.
+        NameCase{"missing_utf8_locale", "caf\xc3\xa9\xc2\x9b.raw", "CAF\xc3\xa9?.RAW   ",
+                 "xx_YY.UTF-8"},
+        NameCase{"missing_utf8_locale_other_spelling", "\xc3\x9b.raw", "\xc3\x9b.RAW       ",
+                 "xx_YY.utf8@euro"},
+        NameCase{"missing_latin1_locale", "caf\xc3\xa9\xc2\x9b.raw", "CAF\xc3\xa9\xc2?.RAW  ",
+                 "xx_YY.ISO-8859-1"}),
     case_label);
 
 class Sizes : public testing::TestWithParam<std::size_t> {};
@@ -438,6 +580,41 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"real_time", SIGRTMIN + 2}),
     case_label);
 
+// Alone, each signal whose default action ends a process is the one the run
+// ends by, and only once the whole file is converted: 32 and 33, which the C
+// library keeps for itself and will not put in a signal set, the stack
+// fault, and a SIGIO sent by another process, which is not the lease's
+// notice from the kernel.
+class EverySignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(EverySignal, IsHeldUntilTheFileIsWholeThenEndsTheRun)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(dir.path / "long.raw", sample);
+
+    const RunningTool tool = start_zurpa({"long.raw"}, dir.path);
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    ASSERT_EQ(kill(tool.pid, GetParam().sig), 0);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_EQ(run.signal, GetParam().sig) << "status " << run.status;
+    EXPECT_EQ(run.out, "LONG.RAW     " + PHASES);
+    EXPECT_TRUE(read_file(dir.path / "long.raw") == unsigned_form(sample)) << "left part converted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EverySignal,
+    testing::Values(SignalCase{"signal_32", 32}, SignalCase{"signal_33", 33},
+                    SignalCase{"stack_fault", SIGSTKFLT}, SignalCase{"io_sent_by_kill", SIGIO},
+                    SignalCase{"power", SIGPWR}, SignalCase{"virtual_alarm", SIGVTALRM},
+                    SignalCase{"profiling", SIGPROF}, SignalCase{"user_2", SIGUSR2},
+                    SignalCase{"last_real_time", SIGRTMAX}),
+    case_label);
+
 class IgnoredSignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(IgnoredSignal, StaysIgnoredThroughARun)
@@ -463,8 +640,61 @@ TEST_P(IgnoredSignal, StaysIgnoredThroughARun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
-                         testing::Values(SignalCase{"hang_up", SIGHUP},
-                                         SignalCase{"quit", SIGQUIT}),
+                         testing::Values(SignalCase{"hang_up", SIGHUP}, SignalCase{"quit", SIGQUIT},
+                                         SignalCase{"io", SIGIO}),
                          case_label);
+
+// An ignored signal that comes first does not stand in for a held one that
+// comes after it: the run ends by the second, as a shell's status 143 tells.
+TEST_P(IgnoredSignal, DoesNotHideTheNextOne)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(dir.path / "nohup.raw", sample);
+    const int sig = GetParam().sig;
+
+    const RunningTool tool =
+        start_zurpa({"nohup.raw"}, dir.path, [sig] { std::signal(sig, SIG_IGN); });
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    ASSERT_EQ(kill(tool.pid, sig), 0);
+    ASSERT_EQ(kill(tool.pid, SIGTERM), 0);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status;
+    EXPECT_EQ(run.out, "NOHUP.RAW    " + PHASES);
+    EXPECT_TRUE(read_file(dir.path / "nohup.raw") == unsigned_form(sample));
+}
+
+// A signal that the caller blocks stays blocked after the run: it does not
+// end it, and waits for the caller's program to unblock it.
+TEST(BlockedSignal, StaysBlockedThroughARun)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(dir.path / "blocked.raw", sample);
+    const auto block_user_1 = [] {
+        sigset_t user_1;
+        sigemptyset(&user_1);
+        sigaddset(&user_1, SIGUSR1);
+        if (sigprocmask(SIG_BLOCK, &user_1, nullptr) != 0)
+            child_fail("block SIGUSR1");
+    };
+
+    const RunningTool tool = start_zurpa({"blocked.raw"}, dir.path, block_user_1);
+    const std::string shown = read_until(tool, "Reading... ");
+    ToolRun ended;
+    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
+    ASSERT_EQ(kill(tool.pid, SIGUSR1), 0);
+    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
+    const ToolRun run = finish(tool, shown);
+
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "BLOCKED.RAW  " + PHASES);
+    EXPECT_TRUE(read_file(dir.path / "blocked.raw") == unsigned_form(sample));
+}
 
 } // namespace

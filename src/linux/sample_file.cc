@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "kernel_files.h"
+#include "lease_notice.h"
 #include "sample_file.h"
 
 namespace {
@@ -39,11 +40,11 @@ bool same_file(const struct stat& a, const struct stat& b)
 // on a real file system, with a write permission bit for someone. Without
 // one the file is read-only, for root too, as the read-only attribute is on
 // DOS and Windows.
-bool is_sample(int path_fd, struct stat& sample)
+bool is_sample(int path_fd, const struct stat& sample)
 {
     constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
-    return fstat(path_fd, &sample) == 0 && S_ISREG(sample.st_mode) &&
-           (sample.st_mode & ANY_WRITE) != 0 && !on_kernel_file_system(path_fd);
+    return S_ISREG(sample.st_mode) && (sample.st_mode & ANY_WRITE) != 0 &&
+           !on_kernel_file_system(path_fd);
 }
 
 // Opens the file that path_fd names for reading and writing. Through
@@ -69,20 +70,18 @@ int open_for_update(int path_fd, const char* name)
 // While zurpa holds a write lease, another process's open or truncate of the
 // file waits (up to the kernel's lease-break-time) and the run goes on to
 // the end of the file all the same. The break is asked for around every
-// write-back (F_GETLEASE), not waited for as the notice signal, which the
-// caller may have blocked. SIGIO, which nothing else here uses, so that the
-// held signals keep their meaning.
-constexpr int LEASE_NOTICE = SIGIO;
-
+// write-back (F_GETLEASE), not waited for as the notice signal
+// (LEASE_NOTICE), which the caller may have blocked.
 struct Lease {
     bool held = false;             // and not yet seen breaking
     unsigned long long length = 0; // the file's length at the open
 };
 Lease lease;
 
-// The notice must not end the process, which is SIGIO's default; what it
-// tells is asked for with F_GETLEASE.
-extern "C" void note_lease_break(int /*sig*/) {}
+// The notice must not end the process, which is SIGIO's default, where the
+// run's hold has not put its own handler there (in-process callers); what
+// it tells is asked for with F_GETLEASE.
+extern "C" void ignore_lease_notice(int /*sig*/) {}
 
 // A lease can be had only with no other open of the file, and by its owner
 // or root. Returns false when another process has the file open (the lease
@@ -101,7 +100,7 @@ bool take_lease(int fd, const struct stat& sample)
         return true;
     if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_DFL) {
         struct sigaction notice {};
-        notice.sa_handler = note_lease_break;
+        notice.sa_handler = ignore_lease_notice;
         notice.sa_flags = SA_RESTART;
         sigemptyset(&notice.sa_mask);
         if (sigaction(LEASE_NOTICE, &notice, nullptr) != 0)
@@ -123,8 +122,14 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     const int path_fd = open(name, O_PATH | O_CLOEXEC);
     if (path_fd < 0)
         return nullptr;
+    // Asked before anything can refuse the file: a refused sample that is
+    // also standard output (`zurpa ro.raw >>ro.raw`) would take the message.
     struct stat sample {};
-    if (!is_sample(path_fd, sample)) {
+    struct stat console {};
+    const bool examined = fstat(path_fd, &sample) == 0;
+    console_is_sample =
+        examined && fstat(STDOUT_FILENO, &console) == 0 && same_file(console, sample);
+    if (!examined || console_is_sample || !is_sample(path_fd, sample)) {
         close(path_fd);
         return nullptr;
     }
@@ -133,13 +138,10 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     if (fd < 0)
         return nullptr;
     struct stat opened {};
-    struct stat console {};
     const int flags = fcntl(fd, F_GETFL);
-    console_is_sample = fstat(STDOUT_FILENO, &console) == 0 && same_file(console, sample);
-    // The same file that was examined; not the file standard output goes to
-    // (the progress text would land in it); held by no other run (two runs
-    // on one file would flip some blocks twice).
-    if (fstat(fd, &opened) != 0 || !same_file(opened, sample) || console_is_sample ||
+    // The same file that was examined; held by no other run (two runs on
+    // one file would flip some blocks twice).
+    if (fstat(fd, &opened) != 0 || !same_file(opened, sample) ||
         flock(fd, LOCK_EX | LOCK_NB) != 0 || flags == -1 ||
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
         close(fd);

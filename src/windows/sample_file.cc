@@ -46,8 +46,15 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     if (stream == nullptr)
         return nullptr;
     // NUL, CON and the other devices open like files; they are no sample.
+    // Nor is a file with the read-only attribute, whoever runs: as on DOS,
+    // the attribute itself is asked, since an open for writing is not
+    // refused for it everywhere (Wine run as root).
     struct _stat64 status {};
-    if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+    BY_HANDLE_FILE_INFORMATION file{};
+    if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG ||
+        GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))),
+                                   &file) == 0 ||
+        (file.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         static_cast<void>(std::fclose(stream));
         return nullptr;
     }

@@ -47,7 +47,10 @@ run_freedos() {
     # A disk whose one file spans five blocks, with a sector in its third
     # block that fails every write: cluster 2 on, so its place is known.
     freedos_disk "$d" 40
-    head -c 300000 "$work/pattern" >"$work/bad.orig"
+    # The pattern is shorter than that: twice over, cut to 300,000 bytes.
+    cat "$work/pattern" "$work/pattern" >"$work/bad.orig"
+    truncate -s 300000 "$work/bad.orig"
+    [[ $(wc -c <"$work/bad.orig") == 300000 ]] || fail "bad: the sample is not 300,000 bytes"
     mcopy -i "$d@@32256" "$work/bad.orig" ::BAD.RAW
     local bad_sector
     bad_sector=$(($(freedos_data_sector "$d") + 150000 / 512))
