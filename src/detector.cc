@@ -25,6 +25,11 @@ constexpr int STRONG_REACH = 8;
 // A loose passage: a step of at most 64, each side reaching 4.
 constexpr int LOOSE_STEP = 64;
 constexpr int LOOSE_REACH = 4;
+// A faint passage: the sound of a quiet page. A step of at most 16, each
+// side reaching 2, and a slope on one side (a square has none). Read the
+// other way, it is a jump across the wrap point, which sound never makes.
+constexpr int FAINT_STEP = 16;
+constexpr int FAINT_REACH = 2;
 // A cut whose cost is within this many passages of the best one fits as
 // well: a stray passage or two must not pin a boundary to one page.
 constexpr long long TOLERANCE = 2;
@@ -74,12 +79,13 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
         int reach;
         int smooth_reach;
         unsigned smooth_samples;
+        int first;
     };
     const int before = sample(window[i], flip);
     const int after = sample(window[i + 1], flip);
     const bool negative = before < 0;
-    Side sides[2] = {{distance(before), distance(before), 1},
-                     {distance(after), distance(after), 1}};
+    Side sides[2] = {{distance(before), distance(before), 1, distance(before)},
+                     {distance(after), distance(after), 1, distance(after)}};
 
     int last = before;
     bool smooth = true;
@@ -111,6 +117,9 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     }
 
     const int weaker = sides[0].reach < sides[1].reach ? sides[0].reach : sides[1].reach;
+    if (step <= FAINT_STEP && weaker >= FAINT_REACH &&
+        (sides[0].smooth_reach > sides[0].first || sides[1].smooth_reach > sides[1].first))
+        ++counts.faint[reading];
     if (weaker < LOOSE_REACH)
         return;
     ++counts.loose[reading];
@@ -147,6 +156,58 @@ void merge(ExcessRange& range, const ExcessRange& other)
     }
 }
 
+// The decision for one part of the file: support is the strong passages
+// through its form's zero, against the loose ones through the other's.
+// Against may be at most 5 % of support, and a sign test must reject, at
+// 1e-3, that each event is as likely either way.
+bool decides(unsigned long long support, unsigned long long against)
+{
+    if (against * 20 > support)
+        return false;
+    // The fewest events with `against` of them against that the sign test
+    // passes: the least n with sum(C(n, i), i <= against) <= 2^n / 1000.
+    static constexpr unsigned char fewest_events[] = {10, 14, 18, 21, 24, 27, 30, 33};
+    constexpr unsigned listed = sizeof fewest_events;
+    if (against < listed)
+        return support + against >= fewest_events[against];
+    // Past the list the 5 % rule alone asks for 21 events per one against,
+    // far more than the sign test's next entries (about 3 more each).
+    return true;
+}
+
+// The silence of a reading: one byte value within 4 of its zero.
+bool silent(unsigned char byte, unsigned reading)
+{
+    return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
+}
+
+// Whether a cut at offset, with the strong excess here before it, is ruled
+// out for a file wholly in the reading being checked: the strong passages
+// on one side cost more than the tolerance, or the faint ones there decide
+// that side's form. Cuts inside that form's silence at the file's ends are
+// left alone, as in the first pass.
+void check_cut(DetectorState& state, unsigned long long offset, long long here)
+{
+    const unsigned r = state.whole_reading;
+    const unsigned other = 1 - r;
+    const PassageCounts& before = state.counts;
+    const PassageCounts& total = state.total;
+    const long long last = state.final_excess;
+    const bool in_lead = state.lead_open || offset <= state.lead_end;
+    if (offset > 0 && !(in_lead && silent(state.lead_value, r))) {
+        const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
+        if (!strong && !decides(before.faint[r], before.faint[other]))
+            state.whole_holds = false;
+    }
+    const bool in_trail = offset >= state.trail_start;
+    if (offset < state.length && !(in_trail && silent(state.trail_value, r))) {
+        const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
+        if (!strong && !decides(total.faint[r] - before.faint[r],
+                                total.faint[other] - before.faint[other]))
+            state.whole_holds = false;
+    }
+}
+
 // Where a page or a block ends next.
 unsigned long long next_candidate(const DetectorState& state)
 {
@@ -167,6 +228,8 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
                   here);
         if (offset < state.length)
             widen(offset < state.trail_start ? state.before_trail : state.in_trail, here);
+    } else if (state.checking_whole) {
+        check_cut(state, offset, here);
     } else {
         // [0]: a cut after an unsigned part costs the signed passages
         // before it and the unsigned ones after it, so the best cuts are
@@ -266,23 +329,28 @@ void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t cou
         state.tail[state.tail_length++] = bytes[i];
 }
 
-// The decision for one part of the file: support is the strong passages
-// through its form's zero, against the loose ones through the other's.
-// Against may be at most 5 % of support, and a sign test must reject, at
-// 1e-3, that each event is as likely either way.
-bool decides(unsigned long long support, unsigned long long against)
+// Whether the strong passages alone rule out every cut for a file wholly
+// in one reading: every cut after byte 0 and every cut before the end costs
+// more than the tolerance, but for cuts inside that form's silence at
+// either end.
+bool no_cut_fits(const DetectorState& state, unsigned reading)
 {
-    if (against * 20 > support)
-        return false;
-    // The fewest events with `against` of them against that the sign test
-    // passes: the least n with sum(C(n, i), i <= against) <= 2^n / 1000.
-    static constexpr unsigned char fewest_events[] = {10, 14, 18, 21, 24, 27, 30, 33};
-    constexpr unsigned listed = sizeof fewest_events;
-    if (against < listed)
-        return support + against >= fewest_events[against];
-    // Past the list the 5 % rule alone asks for 21 events per one against,
-    // far more than the sign test's next entries (about 3 more each).
-    return true;
+    ExcessRange start = state.after_lead;
+    if (!silent(state.lead_value, reading))
+        merge(start, state.in_lead);
+    ExcessRange end = state.before_trail;
+    if (!silent(state.trail_value, reading))
+        merge(end, state.in_trail);
+    const long long last = state.final_excess;
+    return reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
+                             : start.high < -TOLERANCE && end.low > last + TOLERANCE;
+}
+
+// The form passes the decision over the whole file, and every block shows it.
+bool shows_throughout(const DetectorState& state, unsigned reading)
+{
+    const PassageCounts& total = state.total;
+    return state.blocks_show[reading] && decides(total.strong[reading], total.loose[1 - reading]);
 }
 
 } // namespace
@@ -353,7 +421,20 @@ bool detector_end_pass(DetectorState& state)
         state.inside[0] = lowest + TOLERANCE < 0 && lowest + TOLERANCE < last;
         state.inside[1] = highest - TOLERANCE > 0 && highest - TOLERANCE > last;
     }
-    const bool again = pass == 0 && !state.fed_wrong && (state.inside[0] || state.inside[1]);
+    bool again = pass == 0 && !state.fed_wrong && (state.inside[0] || state.inside[1]);
+    if (pass == 0 && !state.fed_wrong && !again) {
+        // A whole form the strong passages leave a cut open for: weigh the
+        // open cuts by their faint passages in one more pass.
+        for (unsigned reading = 0; reading < 2; ++reading) {
+            if (shows_throughout(state, reading) && !no_cut_fits(state, reading)) {
+                state.checking_whole = true;
+                state.whole_reading = reading;
+                again = true;
+            }
+            if (shows_throughout(state, reading))
+                break;
+        }
+    }
     // Each pass starts as the first did; what the first found stays.
     state.pass = pass + 1;
     state.fed = 0;
@@ -399,33 +480,17 @@ SampleVerdict detector_verdict(const DetectorState& state)
         return verdict;
     }
 
-    // The whole file in one form: the form passes the decision, every block
-    // shows it, and no cut fits as well as none: every cut after byte 0 and
-    // every cut before the end costs more than the tolerance, but for cuts
-    // inside the silence of that form at either end.
-    // The silence of a reading: one byte value within 4 of its zero.
-    const auto silent = [](unsigned char byte, unsigned reading) {
-        return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
-    };
-    bool whole[2] = {};
+    // The whole file in one form: the form passes the decision and every
+    // block shows it, and no cut fits as well as none.
     for (unsigned reading = 0; reading < 2; ++reading) {
-        ExcessRange start = state.after_lead;
-        if (!silent(state.lead_value, reading))
-            merge(start, state.in_lead);
-        ExcessRange end = state.before_trail;
-        if (!silent(state.trail_value, reading))
-            merge(end, state.in_trail);
-        const long long last = state.final_excess;
-        whole[reading] = reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
-                                           : start.high < -TOLERANCE && end.low > last + TOLERANCE;
+        if (!shows_throughout(state, reading))
+            continue;
+        const bool holds = state.checking_whole
+                               ? state.whole_reading == reading && state.whole_holds
+                               : no_cut_fits(state, reading);
+        if (holds)
+            verdict.form = reading == SIGNED ? SampleForm::signed_form : SampleForm::unsigned_form;
+        return verdict;
     }
-    const bool whole_signed = whole[SIGNED];
-    const bool whole_unsigned = whole[UNSIGNED];
-    if (whole_signed && state.blocks_show[SIGNED] &&
-        decides(total.strong[SIGNED], total.loose[UNSIGNED]))
-        verdict.form = SampleForm::signed_form;
-    else if (whole_unsigned && state.blocks_show[UNSIGNED] &&
-             decides(total.strong[UNSIGNED], total.loose[SIGNED]))
-        verdict.form = SampleForm::unsigned_form;
     return verdict;
 }

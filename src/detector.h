@@ -29,6 +29,7 @@ struct SampleVerdict {
 struct PassageCounts {
     unsigned long long strong[2] = {}; // smooth passages through that reading's zero
     unsigned long long loose[2] = {};  // looser ones, the strong ones among them
+    unsigned long long faint[2] = {};  // small steps through zero with a slope beside them
 };
 
 // The least and the most excess of signed over unsigned strong passages
@@ -88,6 +89,13 @@ struct DetectorState {
     unsigned long long high[2] = {};
     PassageCounts at_low[2];
     PassageCounts at_high[2];
+
+    // When the strong passages leave a cut at a quiet page untold, a second
+    // pass weighs each such cut by the faint passages on its two sides:
+    // the form being checked, and whether every cut is ruled out so far.
+    bool checking_whole = false;
+    unsigned whole_reading = 0;
+    bool whole_holds = true;
 };
 
 // Starts a probe of a file of length bytes.
