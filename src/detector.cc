@@ -181,6 +181,23 @@ bool silent(unsigned char byte, unsigned reading)
     return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
 }
 
+// The bit for a byte that lies within 4 of a reading's zero, or 0.
+unsigned quiet_bit(unsigned char byte, unsigned reading)
+{
+    const unsigned value = (byte ^ (reading == SIGNED ? 0U : 0x80U)) + 4U;
+    return (value & 0xFFU) < 8 ? 1U << (value & 0xFFU) : 0U;
+}
+
+// Whether the values of a quiet end make it that reading's silence: one
+// value, or three or more.
+bool quiet_enough(unsigned char values)
+{
+    unsigned count = 0;
+    for (unsigned v = values; v != 0; v &= v - 1)
+        ++count;
+    return count == 1 || count >= 3;
+}
+
 // Whether a cut at offset, with the strong excess here before it, is ruled
 // out for a file wholly in the reading being checked: the strong passages
 // on one side cost more than the tolerance, or the faint ones there decide
@@ -193,14 +210,16 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
     const PassageCounts& before = state.counts;
     const PassageCounts& total = state.total;
     const long long last = state.final_excess;
-    const bool in_lead = state.lead_open || offset <= state.lead_end;
-    if (offset > 0 && !(in_lead && silent(state.lead_value, r))) {
+    const bool in_lead = (state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
+                         quiet_enough(state.quiet_lead_values[r]);
+    if (offset > 0 && !in_lead) {
         const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
         if (!strong && !decides(before.faint[r], before.faint[other]))
             state.whole_holds = false;
     }
-    const bool in_trail = offset >= state.trail_start;
-    if (offset < state.length && !(in_trail && silent(state.trail_value, r))) {
+    const bool in_trail =
+        offset >= state.quiet_trail_start[r] && quiet_enough(state.quiet_trail_values[r]);
+    if (offset < state.length && !in_trail) {
         const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
         if (!strong && !decides(total.faint[r] - before.faint[r],
                                 total.faint[other] - before.faint[other]))
@@ -320,6 +339,34 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
     }
 }
 
+// Notes, for each reading, the quiet stretches that open and close the file.
+void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        for (std::size_t i = 0; state.quiet_lead_open[reading] && i < count; ++i) {
+            const unsigned bit = quiet_bit(bytes[i], reading);
+            if (bit == 0) {
+                state.quiet_lead_open[reading] = false;
+                state.quiet_lead_end[reading] = state.fed + i;
+            }
+            state.quiet_lead_values[reading] |= static_cast<unsigned char>(bit);
+        }
+        unsigned values = 0;
+        std::size_t run = count;
+        for (; run > 0; --run) {
+            const unsigned bit = quiet_bit(bytes[run - 1], reading);
+            if (bit == 0)
+                break;
+            values |= bit;
+        }
+        if (run > 0) {
+            state.quiet_trail_start[reading] = state.fed + run;
+            state.quiet_trail_values[reading] = 0;
+        }
+        state.quiet_trail_values[reading] |= static_cast<unsigned char>(values);
+    }
+}
+
 void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
     const std::size_t keep = sizeof state.tail;
@@ -370,8 +417,10 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
 {
     if (count == 0)
         return;
-    if (state.pass == 0)
+    if (state.pass == 0) {
         note_runs(state, bytes, count);
+        note_quiet(state, bytes, count);
+    }
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
     unsigned char joined[sizeof state.tail + HEAD];

@@ -74,6 +74,16 @@ struct DetectorState {
     ExcessRange after_lead;             // the others after byte 0, the end's included
     ExcessRange before_trail;           // candidates before the end with a change after them
     ExcessRange in_trail;               // those before the end inside the closing run
+    // Quiet ends, for each reading: the stretches that open and close the
+    // file with every byte within 4 of that reading's zero, and the values
+    // each holds (bit v + 4 for value v). Quiet sound of one form is, in
+    // the other's reading, a buzz at both rails that no sound makes; only
+    // two values, dither between -1 and 0, could be a clean rail buzz.
+    bool quiet_lead_open[2] = {true, true};
+    unsigned long long quiet_lead_end[2] = {};
+    unsigned char quiet_lead_values[2] = {};
+    unsigned long long quiet_trail_start[2] = {};
+    unsigned char quiet_trail_values[2] = {};
 
     // Whether every block so far showed each form clearly.
     unsigned long long block_strong[2] = {}; // strong counts where this block began
