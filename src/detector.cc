@@ -181,6 +181,16 @@ bool silent(unsigned char byte, unsigned reading)
     return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
 }
 
+// The decision for a quiet part by its faint passages. Quiet sound of one
+// form never shows the other's: that would take jumps between its rails.
+// So a few with none against suffice; any against asks the full decision.
+constexpr unsigned long long FAINT_FEWEST = 5;
+
+bool faint_decides(unsigned long long support, unsigned long long against)
+{
+    return against == 0 ? support >= FAINT_FEWEST : decides(support, against);
+}
+
 // The bit for a byte that lies within 4 of a reading's zero, or 0.
 unsigned quiet_bit(unsigned char byte, unsigned reading)
 {
@@ -214,15 +224,15 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
                          quiet_enough(state.quiet_lead_values[r]);
     if (offset > 0 && !in_lead) {
         const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
-        if (!strong && !decides(before.faint[r], before.faint[other]))
+        if (!strong && !faint_decides(before.faint[r], before.faint[other]))
             state.whole_holds = false;
     }
     const bool in_trail =
         offset >= state.quiet_trail_start[r] && quiet_enough(state.quiet_trail_values[r]);
     if (offset < state.length && !in_trail) {
         const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
-        if (!strong && !decides(total.faint[r] - before.faint[r],
-                                total.faint[other] - before.faint[other]))
+        if (!strong && !faint_decides(total.faint[r] - before.faint[r],
+                                      total.faint[other] - before.faint[other]))
             state.whole_holds = false;
     }
 }
