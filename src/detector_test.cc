@@ -1,5 +1,6 @@
 #include "detector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +127,10 @@ struct CutCase {
     std::size_t cut;
     std::size_t low; // 0 for cannot tell
     std::size_t high;
+    // The page after the cut is silence with two stray passages through the
+    // other form's zero, so that the cheapest cut lies a page late: only the
+    // tolerance keeps the true one in the span.
+    bool stray = false;
 };
 
 TEST(Detector, FindsWhereACutOffRunStopped)
@@ -138,9 +143,17 @@ TEST(Detector, FindsWhereACutOffRunStopped)
         {BLOCK * 3 + 5000, BLOCK * 3, BLOCK * 3, PAGE * 48}, // all but a short last block
         {PAGE * 4, PAGE * 3, PAGE * 3, PAGE * 3},            // a short file, the last page left
         {BLOCK * 3 + 100, BLOCK * 3, 0, 0},                  // too little left to show
+        {BLOCK * 3, PAGE * 9, PAGE * 9, PAGE * 10, true},    // two stray passages past the cut
     };
     for (const CutCase& c : cases) {
-        const Bytes sound = tones(c.size, 3);
+        Bytes sound = tones(c.size, 3);
+        if (c.stray) {
+            std::fill(sound.begin() + static_cast<std::ptrdiff_t>(c.cut),
+                      sound.begin() + static_cast<std::ptrdiff_t>(c.cut + PAGE), 0x00);
+            for (const std::size_t at : {c.cut + 1000, c.cut + 3000})
+                std::copy_n(Bytes{0x78, 0x7C, 0x84, 0x88}.begin(), 4,
+                            sound.begin() + static_cast<std::ptrdiff_t>(at));
+        }
         const bool located = c.low != 0;
         const SampleVerdict forward = probe(converted(sound, c.cut));
         EXPECT_EQ(forward.form,
