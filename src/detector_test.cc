@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -206,6 +207,48 @@ TEST(Detector, AQuietStretchWhereACutCouldHideCannotTell)
         const SampleForm other =
             q.form == SampleForm::signed_form ? SampleForm::unsigned_form : q.form;
         EXPECT_EQ(probe(converted(file, file.size())).form, other) << q.from << " " << int{q.fill};
+    }
+}
+
+// A quiet first or last page, a fade or a hiss of a few values near the
+// zero, still shows its form: faint passages through that zero, which the
+// other reading would have as jumps between its rails. Left in the other
+// form by a cut-off run, the same page must keep the file from a whole
+// answer.
+TEST(Detector, AQuietEndPageShowsItsForm)
+{
+    const std::size_t end = BLOCK * 3;
+    std::mt19937 random(11); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same hiss every run
+    const auto fade = [](std::size_t i, std::size_t) {
+        return std::lround(5.0 * std::sin(static_cast<double>(i) / 6.0));
+    };
+    const auto hiss = [&random](std::size_t, std::size_t) {
+        return static_cast<long>(random() % 3) - 1;
+    };
+    const struct {
+        const char* what;
+        std::size_t from;
+        std::function<long(std::size_t, std::size_t)> value;
+    } quiet[] = {
+        {"a fade in", 0, fade},
+        {"a fade out", end - PAGE, fade},
+        {"a hiss at the start", 0, hiss},
+        {"a hiss at the end", end - PAGE, hiss},
+    };
+    for (const auto& q : quiet) {
+        Bytes file = tones(end, 5);
+        for (std::size_t i = q.from; i < q.from + PAGE; ++i)
+            file[i] = static_cast<unsigned char>(q.value(i, q.from) & 0xFF);
+        EXPECT_EQ(probe(file).form, SampleForm::signed_form) << q.what;
+        const Bytes unsigned_file = converted(file, end);
+        EXPECT_EQ(probe(unsigned_file).form, SampleForm::unsigned_form) << q.what;
+        // Only the quiet page converted, or all but it: no whole answer.
+        const bool at_start = q.from == 0;
+        for (const Bytes& whole : {file, unsigned_file}) {
+            const SampleVerdict v = probe(converted(whole, at_start ? PAGE : end - PAGE));
+            EXPECT_NE(v.form, SampleForm::signed_form) << q.what << ": " << name(v.form);
+            EXPECT_NE(v.form, SampleForm::unsigned_form) << q.what << ": " << name(v.form);
+        }
     }
 }
 
