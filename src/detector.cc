@@ -50,11 +50,89 @@ int distance(int value)
     return value >= 0 ? value + 1 : -value;
 }
 
-// Looks at the pair window[i], window[i + 1], whose top bits differ, so
-// that one of the two readings passes through its zero there. The window
-// holds every byte the passage may look at: up to SIDE - 1 before i, unless
-// the window starts at the file's start, and up to SIDE after i, unless it
-// ends at the file's end.
+// A byte's distance from a reading's zero once the reading's flip is
+// applied: 0x00 to 0x7F lie 1 to 128 above it, 0x80 to 0xFF 128 to 1 below.
+int byte_distance(unsigned char flipped)
+{
+    return flipped < 0x80 ? flipped + 1 : 256 - flipped;
+}
+
+// One side of a passage: it runs away from zero for up to count samples
+// at p, p + stride, ..., while they keep the sign bit given and do not
+// come closer to zero. Its loose reach takes any move; its strong one ends
+// at the first move larger than a strong step, so that a jump between
+// rails is no smooth passage. Moving away, each move is the growth of the
+// distance.
+struct Side {
+    int reach;
+    int smooth_reach;
+    unsigned smooth_samples;
+};
+
+Side run_side(const unsigned char* p, std::ptrdiff_t stride, std::size_t count, unsigned char flip,
+              unsigned char sign, int first)
+{
+    Side side = {first, first, 1};
+    std::size_t k = 0;
+    for (; k < count; ++k, p += stride) {
+        const auto flipped = static_cast<unsigned char>(*p ^ flip);
+        const int d = byte_distance(flipped);
+        if (((flipped ^ sign) & 0x80) != 0 || d < side.reach)
+            return side;
+        const bool smooth = d - side.reach <= STRONG_STEP;
+        side.reach = d;
+        if (!smooth) {
+            ++k;
+            p += stride;
+            break;
+        }
+        side.smooth_reach = d;
+        ++side.smooth_samples;
+    }
+    for (; k < count; ++k, p += stride) {
+        const auto flipped = static_cast<unsigned char>(*p ^ flip);
+        const int d = byte_distance(flipped);
+        if (((flipped ^ sign) & 0x80) != 0 || d < side.reach)
+            break;
+        side.reach = d;
+    }
+    return side;
+}
+
+// Whether a side's loose reach comes to a loose passage's: the same run
+// as run_side's, ended as soon as it does.
+bool reaches(const unsigned char* p, std::ptrdiff_t stride, std::size_t count, unsigned char flip,
+             unsigned char sign, int first)
+{
+    int reach = first;
+    for (std::size_t k = 0; reach < LOOSE_REACH && k < count; ++k, p += stride) {
+        const auto flipped = static_cast<unsigned char>(*p ^ flip);
+        const int d = byte_distance(flipped);
+        if (((flipped ^ sign) & 0x80) != 0 || d < reach)
+            break;
+        reach = d;
+    }
+    return reach >= LOOSE_REACH;
+}
+
+// Whether the sample next to a passage's, at p if there is room, moves
+// smoothly away from zero: a strong passage needs it on both sides.
+bool moves_smoothly(const unsigned char* p, std::size_t room, unsigned char flip,
+                    unsigned char crossing, int first)
+{
+    if (room == 0)
+        return false;
+    const auto flipped = static_cast<unsigned char>(*p ^ flip);
+    const int d = byte_distance(flipped);
+    return ((flipped ^ crossing) & 0x80) == 0 && d >= first && d - first <= STRONG_STEP;
+}
+
+// Looks at the pair window[i], window[i + 1], whose top bits differ and
+// which lie at most a loose step apart around the circle, so that one of
+// the two readings passes through its zero there. The window holds every
+// byte the passage may look at: up to SIDE - 1 before i, unless the window
+// starts at the file's start, and up to SIDE after i, unless it ends at
+// the file's end.
 void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
                    std::size_t size)
 {
@@ -66,59 +144,34 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     unsigned char flip = 0;
     if (step > LOOSE_STEP) {
         step = 256 - step;
-        if (step > LOOSE_STEP)
-            return;
         reading = UNSIGNED;
         flip = 0x80;
     }
 
-    // Each side runs away from zero for up to SIDE samples. Its loose reach
-    // takes any move; its strong one ends at the first move larger than a
-    // strong step, so that a jump between rails is no smooth passage.
-    struct Side {
-        int reach;
-        int smooth_reach;
-        unsigned smooth_samples;
-        int first;
-    };
-    const int before = sample(window[i], flip);
-    const int after = sample(window[i + 1], flip);
-    const bool negative = before < 0;
-    Side sides[2] = {{distance(before), distance(before), 1, distance(before)},
-                     {distance(after), distance(after), 1, distance(after)}};
-
-    int last = before;
-    bool smooth = true;
-    for (std::size_t k = i, taken = 1; k > 0 && taken < SIDE; --k, ++taken) {
-        const int value = sample(window[k - 1], flip);
-        if ((value < 0) != negative || distance(value) < sides[0].reach)
-            break;
-        sides[0].reach = distance(value);
-        smooth = smooth && value - last <= STRONG_STEP && last - value <= STRONG_STEP;
-        if (smooth) {
-            sides[0].smooth_reach = sides[0].reach;
-            ++sides[0].smooth_samples;
-        }
-        last = value;
+    const auto before = static_cast<unsigned char>(window[i] ^ flip);
+    const auto after = static_cast<unsigned char>(window[i + 1] ^ flip);
+    const std::size_t room_before = i < SIDE - 1 ? i : SIDE - 1;
+    const std::size_t left_after = size - (i + 2);
+    const std::size_t room_after = left_after < SIDE - 1 ? left_after : SIDE - 1;
+    const int first[2] = {byte_distance(before), byte_distance(after)};
+    // Most pairs in noise can only be loose passages: the step is too large
+    // for a faint one, and a strong one needs each side's next sample to
+    // move smoothly away from zero. Those need only the loose reach.
+    if (step > FAINT_STEP &&
+        (step > STRONG_STEP || !moves_smoothly(window + i - 1, room_before, flip, before, first[0]) ||
+         !moves_smoothly(window + i + 2, room_after, flip, after, first[1]))) {
+        if (reaches(window + i - 1, -1, room_before, flip, before & 0x80, first[0]) &&
+            reaches(window + i + 2, 1, room_after, flip, after & 0x80, first[1]))
+            ++counts.loose[reading];
+        return;
     }
-    last = after;
-    smooth = true;
-    for (std::size_t k = i + 2, taken = 1; k < size && taken < SIDE; ++k, ++taken) {
-        const int value = sample(window[k], flip);
-        if ((value < 0) == negative || distance(value) < sides[1].reach)
-            break;
-        sides[1].reach = distance(value);
-        smooth = smooth && value - last <= STRONG_STEP && last - value <= STRONG_STEP;
-        if (smooth) {
-            sides[1].smooth_reach = sides[1].reach;
-            ++sides[1].smooth_samples;
-        }
-        last = value;
-    }
+    const Side sides[2] = {
+        run_side(window + i - 1, -1, room_before, flip, before & 0x80, first[0]),
+        run_side(window + i + 2, 1, room_after, flip, after & 0x80, first[1])};
 
     const int weaker = sides[0].reach < sides[1].reach ? sides[0].reach : sides[1].reach;
     if (step <= FAINT_STEP && weaker >= FAINT_REACH &&
-        (sides[0].smooth_reach > sides[0].first || sides[1].smooth_reach > sides[1].first))
+        (sides[0].smooth_reach > first[0] || sides[1].smooth_reach > first[1]))
         ++counts.faint[reading];
     if (weaker < LOOSE_REACH)
         return;
@@ -299,6 +352,18 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
         state.next_block += BLOCK;
 }
 
+// The index of the lowest bit set in a mask that is not 0, by a de Bruijn
+// sequence: the lowest bit alone, times the sequence, leaves a distinct
+// value in the top five bits.
+unsigned lowest_bit(std::uint32_t mask)
+{
+    static constexpr unsigned char index[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+    const std::uint32_t lowest = mask & (~mask + 1U);
+    return index[static_cast<std::uint32_t>(lowest * 0x077CB531U) >> 27];
+}
+
 // Counts the passages from next_pair up to (not including) end, in a window
 // of size bytes that starts at offset start and holds every byte they look
 // at. The candidates in between are reached in order.
@@ -313,9 +378,26 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         }
         const unsigned long long stop = candidate < end ? candidate : end;
         const auto last = static_cast<std::size_t>(stop - start);
-        for (auto i = static_cast<std::size_t>(state.next_pair - start); i < last; ++i) {
-            if ((window[i] ^ window[i + 1]) & 0x80)
-                count_passage(state.counts, window, i, size);
+        // A pair is looked at when the top bits differ and the two bytes lie
+        // at most a loose step apart around the circle. The test runs
+        // without branches over 32 pairs at a time, into a mask; only the
+        // pairs it marks are visited, so noise, which marks every fourth
+        // pair at random, costs no mispredicted branch per byte.
+        for (auto base = static_cast<std::size_t>(state.next_pair - start); base < last;
+             base += 32) {
+            const std::size_t n = last - base < 32 ? last - base : 32;
+            std::uint32_t mask = 0;
+            for (std::size_t j = 0; j < n; ++j) {
+                const unsigned a = window[base + j];
+                const unsigned b = window[base + j + 1];
+                const unsigned crossing = (a ^ b) >> 7 & 1U;
+                const unsigned near = ((a - b + LOOSE_STEP) & 0xFFU) <= 2 * LOOSE_STEP ? 1U : 0U;
+                mask |= static_cast<std::uint32_t>(crossing & near) << j;
+            }
+            while (mask != 0) {
+                count_passage(state.counts, window, base + lowest_bit(mask), size);
+                mask &= mask - 1;
+            }
         }
         state.next_pair = stop;
     }
