@@ -352,6 +352,57 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
         state.next_block += BLOCK;
 }
 
+// Four bytes from p on as one word, the first in the lowest byte.
+std::uint32_t word(const unsigned char* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+// The pairs p[j], p[j + 1] for j from 0 to 3 (5 bytes, all there to read)
+// that are to be looked at, as bits 0 to 3: the byte-wise test of four
+// pairs in one word, with carries kept inside each byte.
+unsigned four_pairs(const unsigned char* p)
+{
+    constexpr std::uint32_t TOP = 0x80808080U;
+    constexpr std::uint32_t LOW = 0x7F7F7F7FU;
+    const std::uint32_t a = word(p);
+    const std::uint32_t b = word(p + 1);
+    const std::uint32_t crossing = (a ^ b) & TOP;
+    // a - b, then + LOOSE_STEP, each modulo 256 in its byte.
+    const std::uint32_t difference = ((a | TOP) - (b & LOW)) ^ (~(a ^ b) & TOP);
+    const std::uint32_t shifted = ((difference & LOW) + 0x40404040U) ^ (difference & TOP);
+    // At most 2 * LOOSE_STEP = 0x80: the top bit clear, or the byte 0x80.
+    const std::uint32_t other = shifted ^ TOP;
+    const std::uint32_t is_top = ~(((other & LOW) + LOW) | other) & TOP;
+    const std::uint32_t marked = crossing & ((~shifted & TOP) | is_top);
+    return (marked >> 7 & 1U) | (marked >> 14 & 2U) | (marked >> 21 & 4U) | (marked >> 28 & 8U);
+}
+
+// The 32 pairs from p on (33 bytes, all there to read) that are to be
+// looked at, as bits 0 to 31.
+std::uint32_t pair_mask(const unsigned char* p)
+{
+    std::uint32_t mask = 0;
+    for (unsigned j = 0; j < 32; j += 4)
+        mask |= static_cast<std::uint32_t>(four_pairs(p + j)) << j;
+    return mask;
+}
+
+// The same for the first n < 32 pairs, one at a time.
+std::uint32_t some_pairs(const unsigned char* p, std::size_t n)
+{
+    std::uint32_t mask = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const unsigned a = p[j];
+        const unsigned b = p[j + 1];
+        const unsigned crossing = (a ^ b) >> 7 & 1U;
+        const unsigned near = ((a - b + LOOSE_STEP) & 0xFFU) <= 2 * LOOSE_STEP ? 1U : 0U;
+        mask |= static_cast<std::uint32_t>(crossing & near) << j;
+    }
+    return mask;
+}
+
 // The index of the lowest bit set in a mask that is not 0, by a de Bruijn
 // sequence: the lowest bit alone, times the sequence, leaves a distinct
 // value in the top five bits.
@@ -386,14 +437,8 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         for (auto base = static_cast<std::size_t>(state.next_pair - start); base < last;
              base += 32) {
             const std::size_t n = last - base < 32 ? last - base : 32;
-            std::uint32_t mask = 0;
-            for (std::size_t j = 0; j < n; ++j) {
-                const unsigned a = window[base + j];
-                const unsigned b = window[base + j + 1];
-                const unsigned crossing = (a ^ b) >> 7 & 1U;
-                const unsigned near = ((a - b + LOOSE_STEP) & 0xFFU) <= 2 * LOOSE_STEP ? 1U : 0U;
-                mask |= static_cast<std::uint32_t>(crossing & near) << j;
-            }
+            std::uint32_t mask =
+                n == 32 && base + 33 <= size ? pair_mask(window + base) : some_pairs(window + base, n);
             while (mask != 0) {
                 count_passage(state.counts, window, base + lowest_bit(mask), size);
                 mask &= mask - 1;
