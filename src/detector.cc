@@ -158,16 +158,16 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     // for a faint one, and a strong one needs each side's next sample to
     // move smoothly away from zero. Those need only the loose reach.
     if (step > FAINT_STEP &&
-        (step > STRONG_STEP || !moves_smoothly(window + i - 1, room_before, flip, before, first[0]) ||
+        (step > STRONG_STEP ||
+         !moves_smoothly(window + i - 1, room_before, flip, before, first[0]) ||
          !moves_smoothly(window + i + 2, room_after, flip, after, first[1]))) {
         if (reaches(window + i - 1, -1, room_before, flip, before & 0x80, first[0]) &&
             reaches(window + i + 2, 1, room_after, flip, after & 0x80, first[1]))
             ++counts.loose[reading];
         return;
     }
-    const Side sides[2] = {
-        run_side(window + i - 1, -1, room_before, flip, before & 0x80, first[0]),
-        run_side(window + i + 2, 1, room_after, flip, after & 0x80, first[1])};
+    const Side sides[2] = {run_side(window + i - 1, -1, room_before, flip, before & 0x80, first[0]),
+                           run_side(window + i + 2, 1, room_after, flip, after & 0x80, first[1])};
 
     const int weaker = sides[0].reach < sides[1].reach ? sides[0].reach : sides[1].reach;
     if (step <= FAINT_STEP && weaker >= FAINT_REACH &&
@@ -437,8 +437,8 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         for (auto base = static_cast<std::size_t>(state.next_pair - start); base < last;
              base += 32) {
             const std::size_t n = last - base < 32 ? last - base : 32;
-            std::uint32_t mask =
-                n == 32 && base + 33 <= size ? pair_mask(window + base) : some_pairs(window + base, n);
+            std::uint32_t mask = n == 32 && base + 33 <= size ? pair_mask(window + base)
+                                                              : some_pairs(window + base, n);
             while (mask != 0) {
                 count_passage(state.counts, window, base + lowest_bit(mask), size);
                 mask &= mask - 1;

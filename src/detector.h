@@ -79,11 +79,8 @@ struct DetectorState {
     // each holds (bit v + 4 for value v). Quiet sound of one form is, in
     // the other's reading, a buzz at both rails that no sound makes; only
     // two values, dither between -1 and 0, could be a clean rail buzz.
-    bool quiet_lead_open[2] = {true, true};
-    unsigned long long quiet_lead_end[2] = {};
-    unsigned char quiet_lead_values[2] = {};
-    unsigned long long quiet_trail_start[2] = {};
-    unsigned char quiet_trail_values[2] = {};
+    unsigned long long quiet_lead_end[2] = {};    // once the opening one has ended
+    unsigned long long quiet_trail_start[2] = {}; // where the closing one begins so far
 
     // Whether every block so far showed each form clearly.
     unsigned long long block_strong[2] = {}; // strong counts where this block began
@@ -103,9 +100,14 @@ struct DetectorState {
     // When the strong passages leave a cut at a quiet page untold, a second
     // pass weighs each such cut by the faint passages on its two sides:
     // the form being checked, and whether every cut is ruled out so far.
-    bool checking_whole = false;
     unsigned whole_reading = 0;
+    bool checking_whole = false;
     bool whole_holds = true;
+
+    // The rest of the quiet ends (kept here, together, for the padding).
+    bool quiet_lead_open[2] = {true, true}; // no loud byte seen yet
+    unsigned char quiet_lead_values[2] = {};
+    unsigned char quiet_trail_values[2] = {};
 };
 
 // Starts a probe of a file of length bytes.
