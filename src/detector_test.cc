@@ -252,6 +252,37 @@ TEST(Detector, AQuietEndPageShowsItsForm)
     }
 }
 
+// Single passages set in signed silence, at the edges of what counts: the
+// largest loose step, one past it, a side too short for a loose passage,
+// and a faint one whose later side has a single sample.
+TEST(Detector, CountsPassagesAtTheirEdges)
+{
+    const struct {
+        const char* what;
+        Bytes passage;
+        unsigned long long loose;
+        unsigned long long faint;
+    } cases[] = {
+        {"a step of 64", {0x20, 0x10, 0xD0, 0xCE}, 1, 0},
+        {"a step of 65", {0x20, 0x10, 0xCF, 0xCE}, 0, 0},
+        {"a side reaching 3", {0x02, 0xEC}, 0, 0},
+        {"a faint step of 12", {0x05, 0x03, 0xF7}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Bytes file(40, 0x00);
+        file.insert(file.end(), c.passage.begin(), c.passage.end());
+        file.insert(file.end(), 40, 0x00);
+        DetectorState state;
+        probe(file, {file.size()}, &state);
+        EXPECT_EQ(state.total.loose[0], c.loose) << c.what;
+        EXPECT_EQ(state.total.faint[0], c.faint) << c.what;
+        EXPECT_EQ(state.total.strong[0] + state.total.strong[1] + state.total.loose[1] +
+                      state.total.faint[1],
+                  0U)
+            << c.what;
+    }
+}
+
 // A clean ramp through zero and back, which holds exactly `passages`
 // strong passages through the signed zero, between silent stretches.
 Bytes ramps(unsigned passages, unsigned against)
