@@ -359,10 +359,10 @@ std::uint32_t word(const unsigned char* p)
            std::uint32_t{p[3]} << 24;
 }
 
-// The pairs p[j], p[j + 1] for j from 0 to 3 (5 bytes, all there to read)
-// that are to be looked at, as bits 0 to 3: the byte-wise test of four
-// pairs in one word, with carries kept inside each byte.
-unsigned four_pairs(const unsigned char* p)
+// The pairs p[k], p[k + 1] for k from 0 to 3 (5 bytes, all there to read)
+// that are to be looked at, as the top bit of byte k: the byte-wise test
+// of four pairs in one word, with carries kept inside each byte.
+std::uint32_t four_pairs(const unsigned char* p)
 {
     constexpr std::uint32_t TOP = 0x80808080U;
     constexpr std::uint32_t LOW = 0x7F7F7F7FU;
@@ -375,17 +375,24 @@ unsigned four_pairs(const unsigned char* p)
     // At most 2 * LOOSE_STEP = 0x80: the top bit clear, or the byte 0x80.
     const std::uint32_t other = shifted ^ TOP;
     const std::uint32_t is_top = ~(((other & LOW) + LOW) | other) & TOP;
-    const std::uint32_t marked = crossing & ((~shifted & TOP) | is_top);
-    return (marked >> 7 & 1U) | (marked >> 14 & 2U) | (marked >> 21 & 4U) | (marked >> 28 & 8U);
+    return crossing & ((~shifted & TOP) | is_top);
+}
+
+// The masks below hold pair 4j + k (j from 0 to 7, k from 0 to 3) in bit
+// 8k + j: each word's top bits, shifted by its place, fill the gaps the
+// others leave, with no gathering of bits.
+std::size_t pair_of_bit(unsigned bit)
+{
+    return 4 * std::size_t{bit & 7U} + (bit >> 3);
 }
 
 // The 32 pairs from p on (33 bytes, all there to read) that are to be
-// looked at, as bits 0 to 31.
+// looked at.
 std::uint32_t pair_mask(const unsigned char* p)
 {
     std::uint32_t mask = 0;
-    for (unsigned j = 0; j < 32; j += 4)
-        mask |= static_cast<std::uint32_t>(four_pairs(p + j)) << j;
+    for (unsigned j = 0; j < 8; ++j)
+        mask |= four_pairs(p + 4 * j) >> (7 - j);
     return mask;
 }
 
@@ -393,12 +400,12 @@ std::uint32_t pair_mask(const unsigned char* p)
 std::uint32_t some_pairs(const unsigned char* p, std::size_t n)
 {
     std::uint32_t mask = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const unsigned a = p[j];
-        const unsigned b = p[j + 1];
+    for (std::size_t q = 0; q < n; ++q) {
+        const unsigned a = p[q];
+        const unsigned b = p[q + 1];
         const unsigned crossing = (a ^ b) >> 7 & 1U;
         const unsigned near = ((a - b + LOOSE_STEP) & 0xFFU) <= 2 * LOOSE_STEP ? 1U : 0U;
-        mask |= static_cast<std::uint32_t>(crossing & near) << j;
+        mask |= static_cast<std::uint32_t>(crossing & near) << (8 * (q & 3U) + (q >> 2));
     }
     return mask;
 }
@@ -433,14 +440,15 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         // at most a loose step apart around the circle. The test runs
         // without branches over 32 pairs at a time, into a mask; only the
         // pairs it marks are visited, so noise, which marks every fourth
-        // pair at random, costs no mispredicted branch per byte.
+        // pair at random, costs no mispredicted branch per byte. They are
+        // visited out of order, which the counts do not mind.
         for (auto base = static_cast<std::size_t>(state.next_pair - start); base < last;
              base += 32) {
             const std::size_t n = last - base < 32 ? last - base : 32;
             std::uint32_t mask = n == 32 && base + 33 <= size ? pair_mask(window + base)
                                                               : some_pairs(window + base, n);
             while (mask != 0) {
-                count_passage(state.counts, window, base + lowest_bit(mask), size);
+                count_passage(state.counts, window, base + pair_of_bit(lowest_bit(mask)), size);
                 mask &= mask - 1;
             }
         }
