@@ -391,8 +391,8 @@ std::size_t pair_of_bit(unsigned bit)
 std::uint32_t pair_mask(const unsigned char* p)
 {
     std::uint32_t mask = 0;
-    for (unsigned j = 0; j < 8; ++j)
-        mask |= four_pairs(p + 4 * j) >> (7 - j);
+    for (unsigned j = 0; j < 8; ++j, p += 4)
+        mask |= four_pairs(p) >> (7 - j);
     return mask;
 }
 
