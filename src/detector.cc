@@ -310,6 +310,11 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
                   here);
         if (offset < state.length)
             widen(offset < state.trail_start ? state.before_trail : state.in_trail, here);
+        const PassageCounts& c = state.counts;
+        state.prefix_passes[0] =
+            state.prefix_passes[0] || decides(c.strong[UNSIGNED], c.loose[SIGNED]);
+        state.prefix_passes[1] =
+            state.prefix_passes[1] || decides(c.strong[SIGNED], c.loose[UNSIGNED]);
     } else if (state.checking_whole) {
         check_cut(state, offset, here);
     } else {
@@ -615,8 +620,12 @@ bool detector_end_pass(DetectorState& state)
         state.inside[0] = lowest + TOLERANCE < 0 && lowest + TOLERANCE < last;
         state.inside[1] = highest - TOLERANCE > 0 && highest - TOLERANCE > last;
     }
-    bool again = pass == 0 && !state.fed_wrong && (state.inside[0] || state.inside[1]);
-    if (pass == 0 && !state.fed_wrong && !again) {
+    // The second pass finds the span of a cut; it is needed only when the
+    // part before it can pass the decision for some candidate.
+    bool again = pass == 0 && !state.fed_wrong &&
+                 ((state.inside[0] && state.prefix_passes[0]) ||
+                  (state.inside[1] && state.prefix_passes[1]));
+    if (pass == 0 && !state.fed_wrong && !state.inside[0] && !state.inside[1]) {
         // A whole form the strong passages leave a cut open for: weigh the
         // open cuts by their faint passages in one more pass.
         for (unsigned reading = 0; reading < 2; ++reading) {

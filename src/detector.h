@@ -108,6 +108,10 @@ struct DetectorState {
     bool quiet_lead_open[2] = {true, true}; // no loud byte seen yet
     unsigned char quiet_lead_values[2] = {};
     unsigned char quiet_trail_values[2] = {};
+    // From the first pass, for the two orders: whether the part before
+    // some candidate passes the decision in its first form. Without one,
+    // that order cannot be the answer, and noise needs no second pass.
+    bool prefix_passes[2] = {};
 };
 
 // Starts a probe of a file of length bytes.
