@@ -25,6 +25,11 @@ constexpr int STRONG_REACH = 8;
 // A loose passage: a step of at most 64, each side reaching 4.
 constexpr int LOOSE_STEP = 64;
 constexpr int LOOSE_REACH = 4;
+// A faint passage: the sound of a quiet page. A step of at most 16, each
+// side reaching 2, and a slope on one side (a square has none). Read the
+// other way, it is a jump across the wrap point, which sound never makes.
+constexpr int FAINT_STEP = 16;
+constexpr int FAINT_REACH = 2;
 // A cut whose cost is within this many passages of the best one fits as
 // well: a stray passage or two must not pin a boundary to one page.
 constexpr long long TOLERANCE = 2;
@@ -45,11 +50,89 @@ int distance(int value)
     return value >= 0 ? value + 1 : -value;
 }
 
-// Looks at the pair window[i], window[i + 1], whose top bits differ, so
-// that one of the two readings passes through its zero there. The window
-// holds every byte the passage may look at: up to SIDE - 1 before i, unless
-// the window starts at the file's start, and up to SIDE after i, unless it
-// ends at the file's end.
+// A byte's distance from a reading's zero once the reading's flip is
+// applied: 0x00 to 0x7F lie 1 to 128 above it, 0x80 to 0xFF 128 to 1 below.
+int byte_distance(unsigned char flipped)
+{
+    return flipped < 0x80 ? flipped + 1 : 256 - flipped;
+}
+
+// One side of a passage: it runs away from zero for up to count samples
+// at p, p + stride, ..., while they keep the sign bit given and do not
+// come closer to zero. Its loose reach takes any move; its strong one ends
+// at the first move larger than a strong step, so that a jump between
+// rails is no smooth passage. Moving away, each move is the growth of the
+// distance.
+struct Side {
+    int reach;
+    int smooth_reach;
+    unsigned smooth_samples;
+};
+
+Side run_side(const unsigned char* p, std::ptrdiff_t stride, std::size_t count, unsigned char flip,
+              unsigned char sign, int first)
+{
+    Side side = {first, first, 1};
+    std::size_t k = 0;
+    for (; k < count; ++k, p += stride) {
+        const auto flipped = static_cast<unsigned char>(*p ^ flip);
+        const int d = byte_distance(flipped);
+        if (((flipped ^ sign) & 0x80) != 0 || d < side.reach)
+            return side;
+        const bool smooth = d - side.reach <= STRONG_STEP;
+        side.reach = d;
+        if (!smooth) {
+            ++k;
+            p += stride;
+            break;
+        }
+        side.smooth_reach = d;
+        ++side.smooth_samples;
+    }
+    for (; k < count; ++k, p += stride) {
+        const auto flipped = static_cast<unsigned char>(*p ^ flip);
+        const int d = byte_distance(flipped);
+        if (((flipped ^ sign) & 0x80) != 0 || d < side.reach)
+            break;
+        side.reach = d;
+    }
+    return side;
+}
+
+// Whether a side's loose reach comes to a loose passage's: the same run
+// as run_side's, ended as soon as it does.
+bool reaches(const unsigned char* p, std::ptrdiff_t stride, std::size_t count, unsigned char flip,
+             unsigned char sign, int first)
+{
+    int reach = first;
+    for (std::size_t k = 0; reach < LOOSE_REACH && k < count; ++k, p += stride) {
+        const auto flipped = static_cast<unsigned char>(*p ^ flip);
+        const int d = byte_distance(flipped);
+        if (((flipped ^ sign) & 0x80) != 0 || d < reach)
+            break;
+        reach = d;
+    }
+    return reach >= LOOSE_REACH;
+}
+
+// Whether the sample next to a passage's, at p if there is room, moves
+// smoothly away from zero: a strong passage needs it on both sides.
+bool moves_smoothly(const unsigned char* p, std::size_t room, unsigned char flip,
+                    unsigned char crossing, int first)
+{
+    if (room == 0)
+        return false;
+    const auto flipped = static_cast<unsigned char>(*p ^ flip);
+    const int d = byte_distance(flipped);
+    return ((flipped ^ crossing) & 0x80) == 0 && d >= first && d - first <= STRONG_STEP;
+}
+
+// Looks at the pair window[i], window[i + 1], whose top bits differ and
+// which lie at most a loose step apart around the circle, so that one of
+// the two readings passes through its zero there. The window holds every
+// byte the passage may look at: up to SIDE - 1 before i, unless the window
+// starts at the file's start, and up to SIDE after i, unless it ends at
+// the file's end.
 void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
                    std::size_t size)
 {
@@ -61,56 +144,35 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     unsigned char flip = 0;
     if (step > LOOSE_STEP) {
         step = 256 - step;
-        if (step > LOOSE_STEP)
-            return;
         reading = UNSIGNED;
         flip = 0x80;
     }
 
-    // Each side runs away from zero for up to SIDE samples. Its loose reach
-    // takes any move; its strong one ends at the first move larger than a
-    // strong step, so that a jump between rails is no smooth passage.
-    struct Side {
-        int reach;
-        int smooth_reach;
-        unsigned smooth_samples;
-    };
-    const int before = sample(window[i], flip);
-    const int after = sample(window[i + 1], flip);
-    const bool negative = before < 0;
-    Side sides[2] = {{distance(before), distance(before), 1},
-                     {distance(after), distance(after), 1}};
-
-    int last = before;
-    bool smooth = true;
-    for (std::size_t k = i, taken = 1; k > 0 && taken < SIDE; --k, ++taken) {
-        const int value = sample(window[k - 1], flip);
-        if ((value < 0) != negative || distance(value) < sides[0].reach)
-            break;
-        sides[0].reach = distance(value);
-        smooth = smooth && value - last <= STRONG_STEP && last - value <= STRONG_STEP;
-        if (smooth) {
-            sides[0].smooth_reach = sides[0].reach;
-            ++sides[0].smooth_samples;
-        }
-        last = value;
+    const auto before = static_cast<unsigned char>(window[i] ^ flip);
+    const auto after = static_cast<unsigned char>(window[i + 1] ^ flip);
+    const std::size_t room_before = i < SIDE - 1 ? i : SIDE - 1;
+    const std::size_t left_after = size - (i + 2);
+    const std::size_t room_after = left_after < SIDE - 1 ? left_after : SIDE - 1;
+    const int first[2] = {byte_distance(before), byte_distance(after)};
+    // Most pairs in noise can only be loose passages: the step is too large
+    // for a faint one, and a strong one needs each side's next sample to
+    // move smoothly away from zero. Those need only the loose reach.
+    if (step > FAINT_STEP &&
+        (step > STRONG_STEP ||
+         !moves_smoothly(window + i - 1, room_before, flip, before, first[0]) ||
+         !moves_smoothly(window + i + 2, room_after, flip, after, first[1]))) {
+        if (reaches(window + i - 1, -1, room_before, flip, before & 0x80, first[0]) &&
+            reaches(window + i + 2, 1, room_after, flip, after & 0x80, first[1]))
+            ++counts.loose[reading];
+        return;
     }
-    last = after;
-    smooth = true;
-    for (std::size_t k = i + 2, taken = 1; k < size && taken < SIDE; ++k, ++taken) {
-        const int value = sample(window[k], flip);
-        if ((value < 0) == negative || distance(value) < sides[1].reach)
-            break;
-        sides[1].reach = distance(value);
-        smooth = smooth && value - last <= STRONG_STEP && last - value <= STRONG_STEP;
-        if (smooth) {
-            sides[1].smooth_reach = sides[1].reach;
-            ++sides[1].smooth_samples;
-        }
-        last = value;
-    }
+    const Side sides[2] = {run_side(window + i - 1, -1, room_before, flip, before & 0x80, first[0]),
+                           run_side(window + i + 2, 1, room_after, flip, after & 0x80, first[1])};
 
     const int weaker = sides[0].reach < sides[1].reach ? sides[0].reach : sides[1].reach;
+    if (step <= FAINT_STEP && weaker >= FAINT_REACH &&
+        (sides[0].smooth_reach > first[0] || sides[1].smooth_reach > first[1]))
+        ++counts.faint[reading];
     if (weaker < LOOSE_REACH)
         return;
     ++counts.loose[reading];
@@ -147,6 +209,87 @@ void merge(ExcessRange& range, const ExcessRange& other)
     }
 }
 
+// The decision for one part of the file: support is the strong passages
+// through its form's zero, against the loose ones through the other's.
+// Against may be at most 5 % of support, and a sign test must reject, at
+// 1e-3, that each event is as likely either way.
+bool decides(unsigned long long support, unsigned long long against)
+{
+    if (against * 20 > support)
+        return false;
+    // The fewest events with `against` of them against that the sign test
+    // passes: the least n with sum(C(n, i), i <= against) <= 2^n / 1000.
+    static constexpr unsigned char fewest_events[] = {10, 14, 18, 21, 24, 27, 30, 33};
+    constexpr unsigned listed = sizeof fewest_events;
+    if (against < listed)
+        return support + against >= fewest_events[against];
+    // Past the list the 5 % rule alone asks for 21 events per one against,
+    // far more than the sign test's next entries (about 3 more each).
+    return true;
+}
+
+// The silence of a reading: one byte value within 4 of its zero.
+bool silent(unsigned char byte, unsigned reading)
+{
+    return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
+}
+
+// The decision for a quiet part by its faint passages. Quiet sound of one
+// form never shows the other's: that would take jumps between its rails.
+// So a few with none against suffice; any against asks the full decision.
+constexpr unsigned long long FAINT_FEWEST = 5;
+
+bool faint_decides(unsigned long long support, unsigned long long against)
+{
+    return against == 0 ? support >= FAINT_FEWEST : decides(support, against);
+}
+
+// The bit for a byte that lies within 4 of a reading's zero, or 0.
+unsigned quiet_bit(unsigned char byte, unsigned reading)
+{
+    const unsigned value = (byte ^ (reading == SIGNED ? 0U : 0x80U)) + 4U;
+    return (value & 0xFFU) < 8 ? 1U << (value & 0xFFU) : 0U;
+}
+
+// Whether the values of a quiet end make it that reading's silence: one
+// value, or three or more.
+bool quiet_enough(unsigned char values)
+{
+    unsigned count = 0;
+    for (unsigned v = values; v != 0; v &= v - 1)
+        ++count;
+    return count == 1 || count >= 3;
+}
+
+// Whether a cut at offset, with the strong excess here before it, is ruled
+// out for a file wholly in the reading being checked: the strong passages
+// on one side cost more than the tolerance, or the faint ones there decide
+// that side's form. Cuts inside that form's silence at the file's ends are
+// left alone, as in the first pass.
+void check_cut(DetectorState& state, unsigned long long offset, long long here)
+{
+    const unsigned r = state.whole_reading;
+    const unsigned other = 1 - r;
+    const PassageCounts& before = state.counts;
+    const PassageCounts& total = state.total;
+    const long long last = state.final_excess;
+    const bool in_lead = (state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
+                         quiet_enough(state.quiet_lead_values[r]);
+    if (offset > 0 && !in_lead) {
+        const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
+        if (!strong && !faint_decides(before.faint[r], before.faint[other]))
+            state.whole_holds = false;
+    }
+    const bool in_trail =
+        offset >= state.quiet_trail_start[r] && quiet_enough(state.quiet_trail_values[r]);
+    if (offset < state.length && !in_trail) {
+        const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
+        if (!strong && !faint_decides(total.faint[r] - before.faint[r],
+                                      total.faint[other] - before.faint[other]))
+            state.whole_holds = false;
+    }
+}
+
 // Where a page or a block ends next.
 unsigned long long next_candidate(const DetectorState& state)
 {
@@ -167,6 +310,13 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
                   here);
         if (offset < state.length)
             widen(offset < state.trail_start ? state.before_trail : state.in_trail, here);
+        const PassageCounts& c = state.counts;
+        state.prefix_passes[0] =
+            state.prefix_passes[0] || decides(c.strong[UNSIGNED], c.loose[SIGNED]);
+        state.prefix_passes[1] =
+            state.prefix_passes[1] || decides(c.strong[SIGNED], c.loose[UNSIGNED]);
+    } else if (state.checking_whole) {
+        check_cut(state, offset, here);
     } else {
         // [0]: a cut after an unsigned part costs the signed passages
         // before it and the unsigned ones after it, so the best cuts are
@@ -207,6 +357,76 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
         state.next_block += BLOCK;
 }
 
+// Four bytes from p on as one word, the first in the lowest byte.
+std::uint32_t word(const unsigned char* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+// The pairs p[k], p[k + 1] for k from 0 to 3 (5 bytes, all there to read)
+// that are to be looked at, as the top bit of byte k: the byte-wise test
+// of four pairs in one word, with carries kept inside each byte.
+std::uint32_t four_pairs(const unsigned char* p)
+{
+    constexpr std::uint32_t TOP = 0x80808080U;
+    constexpr std::uint32_t LOW = 0x7F7F7F7FU;
+    const std::uint32_t a = word(p);
+    const std::uint32_t b = word(p + 1);
+    const std::uint32_t crossing = (a ^ b) & TOP;
+    // a - b, then + LOOSE_STEP, each modulo 256 in its byte.
+    const std::uint32_t difference = ((a | TOP) - (b & LOW)) ^ (~(a ^ b) & TOP);
+    const std::uint32_t shifted = ((difference & LOW) + 0x40404040U) ^ (difference & TOP);
+    // At most 2 * LOOSE_STEP = 0x80: the top bit clear, or the byte 0x80.
+    const std::uint32_t other = shifted ^ TOP;
+    const std::uint32_t is_top = ~(((other & LOW) + LOW) | other) & TOP;
+    return crossing & ((~shifted & TOP) | is_top);
+}
+
+// The masks below hold pair 4j + k (j from 0 to 7, k from 0 to 3) in bit
+// 8k + j: each word's top bits, shifted by its place, fill the gaps the
+// others leave, with no gathering of bits.
+std::size_t pair_of_bit(unsigned bit)
+{
+    return 4 * std::size_t{bit & 7U} + (bit >> 3);
+}
+
+// The 32 pairs from p on (33 bytes, all there to read) that are to be
+// looked at.
+std::uint32_t pair_mask(const unsigned char* p)
+{
+    std::uint32_t mask = 0;
+    for (unsigned j = 0; j < 8; ++j, p += 4)
+        mask |= four_pairs(p) >> (7 - j);
+    return mask;
+}
+
+// The same for the first n < 32 pairs, one at a time.
+std::uint32_t some_pairs(const unsigned char* p, std::size_t n)
+{
+    std::uint32_t mask = 0;
+    for (std::size_t q = 0; q < n; ++q) {
+        const unsigned a = p[q];
+        const unsigned b = p[q + 1];
+        const unsigned crossing = (a ^ b) >> 7 & 1U;
+        const unsigned near = ((a - b + LOOSE_STEP) & 0xFFU) <= 2 * LOOSE_STEP ? 1U : 0U;
+        mask |= static_cast<std::uint32_t>(crossing & near) << (8 * (q & 3U) + (q >> 2));
+    }
+    return mask;
+}
+
+// The index of the lowest bit set in a mask that is not 0, by a de Bruijn
+// sequence: the lowest bit alone, times the sequence, leaves a distinct
+// value in the top five bits.
+unsigned lowest_bit(std::uint32_t mask)
+{
+    static constexpr unsigned char index[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+    const std::uint32_t lowest = mask & (~mask + 1U);
+    return index[static_cast<std::uint32_t>(lowest * 0x077CB531U) >> 27];
+}
+
 // Counts the passages from next_pair up to (not including) end, in a window
 // of size bytes that starts at offset start and holds every byte they look
 // at. The candidates in between are reached in order.
@@ -221,9 +441,21 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         }
         const unsigned long long stop = candidate < end ? candidate : end;
         const auto last = static_cast<std::size_t>(stop - start);
-        for (auto i = static_cast<std::size_t>(state.next_pair - start); i < last; ++i) {
-            if ((window[i] ^ window[i + 1]) & 0x80)
-                count_passage(state.counts, window, i, size);
+        // A pair is looked at when the top bits differ and the two bytes lie
+        // at most a loose step apart around the circle. The test runs
+        // without branches over 32 pairs at a time, into a mask; only the
+        // pairs it marks are visited, so noise, which marks every fourth
+        // pair at random, costs no mispredicted branch per byte. They are
+        // visited out of order, which the counts do not mind.
+        for (auto base = static_cast<std::size_t>(state.next_pair - start); base < last;
+             base += 32) {
+            const std::size_t n = last - base < 32 ? last - base : 32;
+            std::uint32_t mask = n == 32 && base + 33 <= size ? pair_mask(window + base)
+                                                              : some_pairs(window + base, n);
+            while (mask != 0) {
+                count_passage(state.counts, window, base + pair_of_bit(lowest_bit(mask)), size);
+                mask &= mask - 1;
+            }
         }
         state.next_pair = stop;
     }
@@ -257,6 +489,34 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
     }
 }
 
+// Notes, for each reading, the quiet stretches that open and close the file.
+void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        for (std::size_t i = 0; state.quiet_lead_open[reading] && i < count; ++i) {
+            const unsigned bit = quiet_bit(bytes[i], reading);
+            if (bit == 0) {
+                state.quiet_lead_open[reading] = false;
+                state.quiet_lead_end[reading] = state.fed + i;
+            }
+            state.quiet_lead_values[reading] |= static_cast<unsigned char>(bit);
+        }
+        unsigned values = 0;
+        std::size_t run = count;
+        for (; run > 0; --run) {
+            const unsigned bit = quiet_bit(bytes[run - 1], reading);
+            if (bit == 0)
+                break;
+            values |= bit;
+        }
+        if (run > 0) {
+            state.quiet_trail_start[reading] = state.fed + run;
+            state.quiet_trail_values[reading] = 0;
+        }
+        state.quiet_trail_values[reading] |= static_cast<unsigned char>(values);
+    }
+}
+
 void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
     const std::size_t keep = sizeof state.tail;
@@ -266,23 +526,28 @@ void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t cou
         state.tail[state.tail_length++] = bytes[i];
 }
 
-// The decision for one part of the file: support is the strong passages
-// through its form's zero, against the loose ones through the other's.
-// Against may be at most 5 % of support, and a sign test must reject, at
-// 1e-3, that each event is as likely either way.
-bool decides(unsigned long long support, unsigned long long against)
+// Whether the strong passages alone rule out every cut for a file wholly
+// in one reading: every cut after byte 0 and every cut before the end costs
+// more than the tolerance, but for cuts inside that form's silence at
+// either end.
+bool no_cut_fits(const DetectorState& state, unsigned reading)
 {
-    if (against * 20 > support)
-        return false;
-    // The fewest events with `against` of them against that the sign test
-    // passes: the least n with sum(C(n, i), i <= against) <= 2^n / 1000.
-    static constexpr unsigned char fewest_events[] = {10, 14, 18, 21, 24, 27, 30, 33};
-    constexpr unsigned listed = sizeof fewest_events;
-    if (against < listed)
-        return support + against >= fewest_events[against];
-    // Past the list the 5 % rule alone asks for 21 events per one against,
-    // far more than the sign test's next entries (about 3 more each).
-    return true;
+    ExcessRange start = state.after_lead;
+    if (!silent(state.lead_value, reading))
+        merge(start, state.in_lead);
+    ExcessRange end = state.before_trail;
+    if (!silent(state.trail_value, reading))
+        merge(end, state.in_trail);
+    const long long last = state.final_excess;
+    return reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
+                             : start.high < -TOLERANCE && end.low > last + TOLERANCE;
+}
+
+// The form passes the decision over the whole file, and every block shows it.
+bool shows_throughout(const DetectorState& state, unsigned reading)
+{
+    const PassageCounts& total = state.total;
+    return state.blocks_show[reading] && decides(total.strong[reading], total.loose[1 - reading]);
 }
 
 } // namespace
@@ -302,8 +567,10 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
 {
     if (count == 0)
         return;
-    if (state.pass == 0)
+    if (state.pass == 0) {
         note_runs(state, bytes, count);
+        note_quiet(state, bytes, count);
+    }
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
     unsigned char joined[sizeof state.tail + HEAD];
@@ -353,7 +620,24 @@ bool detector_end_pass(DetectorState& state)
         state.inside[0] = lowest + TOLERANCE < 0 && lowest + TOLERANCE < last;
         state.inside[1] = highest - TOLERANCE > 0 && highest - TOLERANCE > last;
     }
-    const bool again = pass == 0 && !state.fed_wrong && (state.inside[0] || state.inside[1]);
+    // The second pass finds the span of a cut; it is needed only when the
+    // part before it can pass the decision for some candidate.
+    bool again = pass == 0 && !state.fed_wrong &&
+                 ((state.inside[0] && state.prefix_passes[0]) ||
+                  (state.inside[1] && state.prefix_passes[1]));
+    if (pass == 0 && !state.fed_wrong && !state.inside[0] && !state.inside[1]) {
+        // A whole form the strong passages leave a cut open for: weigh the
+        // open cuts by their faint passages in one more pass.
+        for (unsigned reading = 0; reading < 2; ++reading) {
+            if (shows_throughout(state, reading) && !no_cut_fits(state, reading)) {
+                state.checking_whole = true;
+                state.whole_reading = reading;
+                again = true;
+            }
+            if (shows_throughout(state, reading))
+                break;
+        }
+    }
     // Each pass starts as the first did; what the first found stays.
     state.pass = pass + 1;
     state.fed = 0;
@@ -399,33 +683,17 @@ SampleVerdict detector_verdict(const DetectorState& state)
         return verdict;
     }
 
-    // The whole file in one form: the form passes the decision, every block
-    // shows it, and no cut fits as well as none: every cut after byte 0 and
-    // every cut before the end costs more than the tolerance, but for cuts
-    // inside the silence of that form at either end.
-    // The silence of a reading: one byte value within 4 of its zero.
-    const auto silent = [](unsigned char byte, unsigned reading) {
-        return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
-    };
-    bool whole[2] = {};
+    // The whole file in one form: the form passes the decision and every
+    // block shows it, and no cut fits as well as none.
     for (unsigned reading = 0; reading < 2; ++reading) {
-        ExcessRange start = state.after_lead;
-        if (!silent(state.lead_value, reading))
-            merge(start, state.in_lead);
-        ExcessRange end = state.before_trail;
-        if (!silent(state.trail_value, reading))
-            merge(end, state.in_trail);
-        const long long last = state.final_excess;
-        whole[reading] = reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
-                                           : start.high < -TOLERANCE && end.low > last + TOLERANCE;
+        if (!shows_throughout(state, reading))
+            continue;
+        const bool holds = state.checking_whole
+                               ? state.whole_reading == reading && state.whole_holds
+                               : no_cut_fits(state, reading);
+        if (holds)
+            verdict.form = reading == SIGNED ? SampleForm::signed_form : SampleForm::unsigned_form;
+        return verdict;
     }
-    const bool whole_signed = whole[SIGNED];
-    const bool whole_unsigned = whole[UNSIGNED];
-    if (whole_signed && state.blocks_show[SIGNED] &&
-        decides(total.strong[SIGNED], total.loose[UNSIGNED]))
-        verdict.form = SampleForm::signed_form;
-    else if (whole_unsigned && state.blocks_show[UNSIGNED] &&
-             decides(total.strong[UNSIGNED], total.loose[SIGNED]))
-        verdict.form = SampleForm::unsigned_form;
     return verdict;
 }

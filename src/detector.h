@@ -29,6 +29,7 @@ struct SampleVerdict {
 struct PassageCounts {
     unsigned long long strong[2] = {}; // smooth passages through that reading's zero
     unsigned long long loose[2] = {};  // looser ones, the strong ones among them
+    unsigned long long faint[2] = {};  // small steps through zero with a slope beside them
 };
 
 // The least and the most excess of signed over unsigned strong passages
@@ -73,6 +74,13 @@ struct DetectorState {
     ExcessRange after_lead;             // the others after byte 0, the end's included
     ExcessRange before_trail;           // candidates before the end with a change after them
     ExcessRange in_trail;               // those before the end inside the closing run
+    // Quiet ends, for each reading: the stretches that open and close the
+    // file with every byte within 4 of that reading's zero, and the values
+    // each holds (bit v + 4 for value v). Quiet sound of one form is, in
+    // the other's reading, a buzz at both rails that no sound makes; only
+    // two values, dither between -1 and 0, could be a clean rail buzz.
+    unsigned long long quiet_lead_end[2] = {};    // once the opening one has ended
+    unsigned long long quiet_trail_start[2] = {}; // where the closing one begins so far
 
     // Whether every block so far showed each form clearly.
     unsigned long long block_strong[2] = {}; // strong counts where this block began
@@ -88,6 +96,22 @@ struct DetectorState {
     unsigned long long high[2] = {};
     PassageCounts at_low[2];
     PassageCounts at_high[2];
+
+    // When the strong passages leave a cut at a quiet page untold, a second
+    // pass weighs each such cut by the faint passages on its two sides:
+    // the form being checked, and whether every cut is ruled out so far.
+    unsigned whole_reading = 0;
+    bool checking_whole = false;
+    bool whole_holds = true;
+
+    // The rest of the quiet ends (kept here, together, for the padding).
+    bool quiet_lead_open[2] = {true, true}; // no loud byte seen yet
+    unsigned char quiet_lead_values[2] = {};
+    unsigned char quiet_trail_values[2] = {};
+    // From the first pass, for the two orders: whether the part before
+    // some candidate passes the decision in its first form. Without one,
+    // that order cannot be the answer, and noise needs no second pass.
+    bool prefix_passes[2] = {};
 };
 
 // Starts a probe of a file of length bytes.

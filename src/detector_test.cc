@@ -1,9 +1,11 @@
 #include "detector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -126,6 +128,10 @@ struct CutCase {
     std::size_t cut;
     std::size_t low; // 0 for cannot tell
     std::size_t high;
+    // The page after the cut is silence with two stray passages through the
+    // other form's zero, so that the cheapest cut lies a page late: only the
+    // tolerance keeps the true one in the span.
+    bool stray = false;
 };
 
 TEST(Detector, FindsWhereACutOffRunStopped)
@@ -138,9 +144,17 @@ TEST(Detector, FindsWhereACutOffRunStopped)
         {BLOCK * 3 + 5000, BLOCK * 3, BLOCK * 3, PAGE * 48}, // all but a short last block
         {PAGE * 4, PAGE * 3, PAGE * 3, PAGE * 3},            // a short file, the last page left
         {BLOCK * 3 + 100, BLOCK * 3, 0, 0},                  // too little left to show
+        {BLOCK * 3, PAGE * 9, PAGE * 9, PAGE * 10, true},    // two stray passages past the cut
     };
     for (const CutCase& c : cases) {
-        const Bytes sound = tones(c.size, 3);
+        Bytes sound = tones(c.size, 3);
+        if (c.stray) {
+            std::fill(sound.begin() + static_cast<std::ptrdiff_t>(c.cut),
+                      sound.begin() + static_cast<std::ptrdiff_t>(c.cut + PAGE), 0x00);
+            for (const std::size_t at : {c.cut + 1000, c.cut + 3000})
+                std::copy_n(Bytes{0x78, 0x7C, 0x84, 0x88}.begin(), 4,
+                            sound.begin() + static_cast<std::ptrdiff_t>(at));
+        }
         const bool located = c.low != 0;
         const SampleVerdict forward = probe(converted(sound, c.cut));
         EXPECT_EQ(forward.form,
@@ -193,6 +207,79 @@ TEST(Detector, AQuietStretchWhereACutCouldHideCannotTell)
         const SampleForm other =
             q.form == SampleForm::signed_form ? SampleForm::unsigned_form : q.form;
         EXPECT_EQ(probe(converted(file, file.size())).form, other) << q.from << " " << int{q.fill};
+    }
+}
+
+// A quiet first or last page, a fade or a hiss of a few values near the
+// zero, still shows its form: faint passages through that zero, which the
+// other reading would have as jumps between its rails. Left in the other
+// form by a cut-off run, the same page must keep the file from a whole
+// answer.
+TEST(Detector, AQuietEndPageShowsItsForm)
+{
+    const std::size_t end = BLOCK * 3;
+    std::mt19937 random(11); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same hiss every run
+    const auto fade = [](std::size_t i, std::size_t) {
+        return std::lround(5.0 * std::sin(static_cast<double>(i) / 6.0));
+    };
+    const auto hiss = [&random](std::size_t, std::size_t) {
+        return static_cast<long>(random() % 3) - 1;
+    };
+    const struct {
+        const char* what;
+        std::size_t from;
+        std::function<long(std::size_t, std::size_t)> value;
+    } quiet[] = {
+        {"a fade in", 0, fade},
+        {"a fade out", end - PAGE, fade},
+        {"a hiss at the start", 0, hiss},
+        {"a hiss at the end", end - PAGE, hiss},
+    };
+    for (const auto& q : quiet) {
+        Bytes file = tones(end, 5);
+        for (std::size_t i = q.from; i < q.from + PAGE; ++i)
+            file[i] = static_cast<unsigned char>(q.value(i, q.from) & 0xFF);
+        EXPECT_EQ(probe(file).form, SampleForm::signed_form) << q.what;
+        const Bytes unsigned_file = converted(file, end);
+        EXPECT_EQ(probe(unsigned_file).form, SampleForm::unsigned_form) << q.what;
+        // Only the quiet page converted, or all but it: no whole answer.
+        const bool at_start = q.from == 0;
+        for (const Bytes& whole : {file, unsigned_file}) {
+            const SampleVerdict v = probe(converted(whole, at_start ? PAGE : end - PAGE));
+            EXPECT_NE(v.form, SampleForm::signed_form) << q.what << ": " << name(v.form);
+            EXPECT_NE(v.form, SampleForm::unsigned_form) << q.what << ": " << name(v.form);
+        }
+    }
+}
+
+// Single passages set in signed silence, at the edges of what counts: the
+// largest loose step, one past it, a side too short for a loose passage,
+// and a faint one whose later side has a single sample.
+TEST(Detector, CountsPassagesAtTheirEdges)
+{
+    const struct {
+        const char* what;
+        Bytes passage;
+        unsigned long long loose;
+        unsigned long long faint;
+    } cases[] = {
+        {"a step of 64", {0x20, 0x10, 0xD0, 0xCE}, 1, 0},
+        {"a step of 65", {0x20, 0x10, 0xCF, 0xCE}, 0, 0},
+        {"a side reaching 3", {0x02, 0xEC}, 0, 0},
+        {"a faint step of 12", {0x05, 0x03, 0xF7}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Bytes file(40, 0x00);
+        file.insert(file.end(), c.passage.begin(), c.passage.end());
+        file.insert(file.end(), 40, 0x00);
+        DetectorState state;
+        probe(file, {file.size()}, &state);
+        EXPECT_EQ(state.total.loose[0], c.loose) << c.what;
+        EXPECT_EQ(state.total.faint[0], c.faint) << c.what;
+        EXPECT_EQ(state.total.strong[0] + state.total.strong[1] + state.total.loose[1] +
+                      state.total.faint[1],
+                  0U)
+            << c.what;
     }
 }
 
