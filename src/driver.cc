@@ -49,6 +49,9 @@ struct Window {
 // confirmed one all the same.
 bool put_back(std::FILE* stream, const Window& window)
 {
+    // A read or write that failed before has left the stream's error
+    // indicator set, and the reads below would take it for their own.
+    std::clearerr(stream);
     std::fpos_t at = window.start;
     if (std::fsetpos(stream, &at) != 0)
         return false;

@@ -34,6 +34,9 @@ struct ConfirmCase {
     std::string inject; // strace's injection into the run's fdatasync calls
     std::size_t converted;
     bool put_back; // whether the file's copy could be put back and confirmed
+    // A read or write of the file that failed first, by a second injection.
+    std::string first_failure = {};
+    const char* line = "Write";
 };
 
 class FailedConfirmation : public testing::TestWithParam<ConfirmCase> {};
@@ -48,14 +51,24 @@ TEST_P(FailedConfirmation, CountsOnlyConfirmedBytesAndNeverSaysDone)
     const std::string sample = signed_sample(c.size);
     write_file(file, sample);
 
-    const ToolRun run = run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e",
-                                   "trace=fdatasync", "-e", "inject=fdatasync:" + c.inject, "-P",
-                                   file.string(), tool_path().string(), "disk.raw"},
-                                  dir.path, {STRACE, {}});
+    // strace injects only into the calls it traces.
+    std::vector<std::string> args{"-qqq",
+                                  "-E",
+                                  LEAKS_UNCHECKED,
+                                  "-o",
+                                  "/dev/null",
+                                  "-e",
+                                  "trace=fdatasync,read,write",
+                                  "-e",
+                                  "inject=fdatasync:" + c.inject};
+    if (!c.first_failure.empty())
+        args.insert(args.end(), {"-e", "inject=" + c.first_failure});
+    args.insert(args.end(), {"-P", file.string(), tool_path().string(), "disk.raw"});
+    const ToolRun run = run_zurpa(args, dir.path, {STRACE, {}});
 
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "DISK.RAW      Reading... Converting... Writing... Write error! " +
-                           std::to_string(c.converted) + " bytes converted.\n");
+    EXPECT_EQ(run.out, "DISK.RAW      Reading... Converting... Writing... " + std::string(c.line) +
+                           " error! " + std::to_string(c.converted) + " bytes converted.\n");
     const std::string after = read_file(file);
     ASSERT_EQ(after.size(), sample.size());
     // With every confirmation failing, the disk has failed as far as the
@@ -76,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfirmCase{"second_window", WINDOW + 3 * BLOCK + 17, "error=ENOSPC:when=2",
                                 WINDOW, true},
                     ConfirmCase{"second_window_put_back_fails_too", WINDOW + 3 * BLOCK + 17,
-                                "error=EIO:when=2+", WINDOW, false}),
+                                "error=EIO:when=2+", WINDOW, false},
+                    // The failed read or write leaves the stream marked; the
+                    // put-back must not take that for a failure of its own.
+                    ConfirmCase{"after_a_failed_read", 200000, "error=EIO:when=1", 0, true,
+                                "read:error=EIO:when=2", "Read"},
+                    ConfirmCase{"after_a_failed_write", 200000, "error=EIO:when=1", 0, true,
+                                "write:error=ENOSPC:when=2"}),
     [](const auto& p) { return std::string(p.param.label); });
 
 struct TraceCase {
