@@ -230,6 +230,11 @@ int ferror(FILE* stream)
     return stream->error ? 1 : 0;
 }
 
+void clearerr(FILE* stream)
+{
+    stream->error = false;
+}
+
 int fgetpos(FILE* stream, fpos_t* position)
 {
     return seek(stream, stream->handle, 1, 0, *position) ? 0 : -1;
