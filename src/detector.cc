@@ -154,6 +154,13 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     const std::size_t left_after = size - (i + 2);
     const std::size_t room_after = left_after < SIDE - 1 ? left_after : SIDE - 1;
     const int first[2] = {byte_distance(before), byte_distance(after)};
+    // The bytes 1 away from this reading's zero are the other reading's
+    // rails. A side held there is what a tone clipped in the other form
+    // leaves where it jumps from rail to rail: such a passage tells
+    // nothing either way.
+    if ((first[0] == 1 && room_before > 0 && window[i - 1] == window[i]) ||
+        (first[1] == 1 && room_after > 0 && window[i + 2] == window[i + 1]))
+        return;
     // Most pairs in noise can only be loose passages: the step is too large
     // for a faint one, and a strong one needs each side's next sample to
     // move smoothly away from zero. Those need only the loose reach.
