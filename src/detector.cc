@@ -127,6 +127,14 @@ bool moves_smoothly(const unsigned char* p, std::size_t room, unsigned char flip
     return ((flipped ^ crossing) & 0x80) == 0 && d >= first && d - first <= STRONG_STEP;
 }
 
+// Whether a side whose crossing byte (flipped) lies first away from zero
+// is held there: the next byte, at p if there is room, is the same.
+bool held_at_rail(const unsigned char* p, std::size_t room, unsigned char flip,
+                  unsigned char crossing, int first)
+{
+    return first == 1 && room > 0 && static_cast<unsigned char>(*p ^ flip) == crossing;
+}
+
 // Looks at the pair window[i], window[i + 1], whose top bits differ and
 // which lie at most a loose step apart around the circle, so that one of
 // the two readings passes through its zero there. The window holds every
@@ -154,6 +162,13 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     const std::size_t left_after = size - (i + 2);
     const std::size_t room_after = left_after < SIDE - 1 ? left_after : SIDE - 1;
     const int first[2] = {byte_distance(before), byte_distance(after)};
+    // The bytes 1 away from this reading's zero are the other reading's
+    // rails. A side held there is what a tone clipped in the other form
+    // leaves where it jumps from rail to rail: such a passage tells
+    // nothing either way.
+    if (held_at_rail(window + i - 1, room_before, flip, before, first[0]) ||
+        held_at_rail(window + i + 2, room_after, flip, after, first[1]))
+        return;
     // Most pairs in noise can only be loose passages: the step is too large
     // for a faint one, and a strong one needs each side's next sample to
     // move smoothly away from zero. Those need only the loose reach.
@@ -573,7 +588,8 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     }
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
-    unsigned char joined[sizeof state.tail + HEAD];
+    // Zeroed, so that the analyzer sees no byte past size read unwritten.
+    unsigned char joined[sizeof state.tail + HEAD] = {};
     const std::size_t head = count < HEAD ? count : HEAD;
     std::size_t size = 0;
     for (unsigned i = 0; i < state.tail_length; ++i)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -406,6 +407,84 @@ TEST(Detector, AWrappedSignalIsNamedByTheFormItReadsAs)
         loud[i] = static_cast<unsigned char>(
             std::lround(200.0 * std::sin(static_cast<double>(i) / 9.0)) & 0xFF);
     EXPECT_EQ(probe(loud).form, SampleForm::cannot_tell);
+}
+
+// A tone at hz (sampled at 8000 Hz) gain times louder than fits, clipped
+// at the rails, in signed form; rounded half to even, as Python does.
+Bytes clipped_tone(std::size_t size, int hz, int gain, std::size_t from = 0)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const double t = static_cast<double>(i + from) / 8000.0;
+        double value = std::nearbyint(gain * 127.0 * std::sin(2.0 * std::numbers::pi * hz * t));
+        value = value > 127.0 ? 127.0 : value < -128.0 ? -128.0 : value;
+        bytes[i] = static_cast<unsigned char>(static_cast<int>(value) & 0xFF);
+    }
+    return bytes;
+}
+
+// A tone clipped in one form jumps from rail to rail, which the other
+// reading sees as a small step through its zero; its own reading sees no
+// passage there. Such a file may be untold, but never named the other form.
+TEST(Detector, AClippedToneIsNeverTakenForTheOtherForm)
+{
+    struct Case {
+        int hz;
+        int gain;
+        std::size_t size;
+        std::size_t cut; // bytes converted from the start, 0 for none
+    };
+    static const Case cases[] = {
+        {1444, 3, 131070, 0},     {513, 7, 200000, 0},        {369, 7, 131070, 0},
+        {404, 7, 131070, 0},      {453, 7, 131070, 0},        {700, 5, 131070, 0},
+        {850, 9, 131070, 0},      {1071, 5, 131070, 0},       {1500, 3, 131070, 0},
+        {513, 7, 200000, BLOCK},  {404, 7, 131070, BLOCK},    {404, 7, 131070, PAGE * 2},
+        {1444, 3, 131070, BLOCK}, {516, 9, 131070, PAGE * 2},
+    };
+    for (const Case& c : cases) {
+        const Bytes tone = clipped_tone(c.size, c.hz, c.gain);
+        for (const bool as_unsigned : {false, true}) {
+            const Bytes file = converted(as_unsigned ? converted(tone, c.size) : tone, c.cut);
+            const SampleForm right =
+                c.cut == 0 ? (as_unsigned ? SampleForm::unsigned_form : SampleForm::signed_form)
+                           : (as_unsigned ? SampleForm::signed_then_unsigned
+                                          : SampleForm::unsigned_then_signed);
+            const SampleVerdict verdict = probe(file);
+            if (verdict.form != SampleForm::cannot_tell) {
+                EXPECT_EQ(name(verdict.form), std::string(name(right)))
+                    << c.hz << " Hz, gain " << c.gain << ", cut " << c.cut
+                    << (as_unsigned ? ", unsigned" : ", signed");
+            }
+            if (c.cut != 0 && verdict.form == right) {
+                EXPECT_LE(verdict.low, c.cut) << c.hz;
+                EXPECT_GE(verdict.high, c.cut) << c.hz;
+            }
+        }
+    }
+    // Clean sound, then a clipped tone, all unsigned: the clipped part must
+    // not pass for signed.
+    Bytes mix(300000);
+    for (std::size_t i = 0; i < 150000; ++i)
+        mix[i] = static_cast<unsigned char>(std::nearbyint(
+            100.0 * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 8000.0)));
+    const Bytes rest = clipped_tone(150000, 513, 7, 150000);
+    std::copy(rest.begin(), rest.end(), mix.begin() + 150000);
+    const SampleForm form = probe(converted(mix, mix.size())).form;
+    EXPECT_TRUE(form == SampleForm::unsigned_form || form == SampleForm::cannot_tell) << name(form);
+    // A sweep over frequencies and gains, both forms.
+    for (int hz = 145; hz <= 2000; hz += 29) {
+        for (const int gain : {3, 5, 7, 9}) {
+            const Bytes tone = clipped_tone(131070, hz, gain);
+            const SampleForm as_signed = probe(tone).form;
+            const SampleForm as_unsigned = probe(converted(tone, tone.size())).form;
+            EXPECT_TRUE(as_signed == SampleForm::signed_form ||
+                        as_signed == SampleForm::cannot_tell)
+                << hz << " Hz, gain " << gain << ": " << name(as_signed);
+            EXPECT_TRUE(as_unsigned == SampleForm::unsigned_form ||
+                        as_unsigned == SampleForm::cannot_tell)
+                << hz << " Hz, gain " << gain << ": " << name(as_unsigned);
+        }
+    }
 }
 
 TEST(Detector, AFileThatChangedBetweenPassesCannotTell)
