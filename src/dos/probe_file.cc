@@ -3,8 +3,6 @@
 // device query (function 4400h) tells it apart, as for zurpa.
 #include "probe_file.h"
 
-#include <cstdint>
-
 #include "dos.h"
 
 const char PROBE_NAME[] = "ZPROBE";
@@ -18,12 +16,7 @@ std::FILE* open_probe(const char* name, unsigned long long& length)
     std::FILE* stream = std::fopen(name, "rb");
     if (stream == nullptr)
         return nullptr;
-    DosCall query;
-    query.ax = 0x4400;
-    query.bx = stream->handle;
-    query = dos(query);
-    constexpr std::uint16_t IS_DEVICE = 0x80;
-    if (query.failed || (query.dx & IS_DEVICE) != 0) {
+    if (is_device(stream->handle)) {
         std::fclose(stream);
         return nullptr;
     }

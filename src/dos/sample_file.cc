@@ -3,8 +3,6 @@
 // device query (function 4400h) tells it apart.
 #include "sample_file.h"
 
-#include <cstdint>
-
 #include "dos.h"
 
 // The refusal at the entry on a processor older than the 386, for
@@ -18,12 +16,7 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     std::FILE* stream = std::fopen(name, "r+b");
     if (stream == nullptr)
         return nullptr;
-    DosCall query;
-    query.ax = 0x4400;
-    query.bx = stream->handle;
-    query = dos(query);
-    constexpr std::uint16_t IS_DEVICE = 0x80;
-    if (query.failed || (query.dx & IS_DEVICE) != 0) {
+    if (is_device(stream->handle)) {
         std::fclose(stream);
         return nullptr;
     }

@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
 
 #include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "kernel_files.h"
 
@@ -37,4 +41,14 @@ bool on_kernel_file_system(int fd)
         return true;
     const auto type = static_cast<unsigned long>(where.f_type);
     return std::ranges::find(KERNEL_FILE_SYSTEMS, type) != std::ranges::end(KERNEL_FILE_SYSTEMS);
+}
+
+int reopen_examined(int path_fd, const char* name, int flags)
+{
+    char self[32];
+    static_cast<void>(std::snprintf(self, sizeof self, "/proc/self/fd/%d", path_fd));
+    const int fd = open(self, flags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    return open(name, flags);
 }

@@ -17,20 +17,11 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Opens the file that path_fd names, for reading. Through /proc/self/fd it
-// is the very file examined; without /proc it is the name again, which
-// another process could have pointed at something else in between: the
-// identity check then refuses it. Non-blocking, so that the open neither
-// waits for a lease nor lets a FIFO put in by a swap hold it up.
+// Opens the file that path_fd names, for reading. Non-blocking, so that the
+// open neither waits for a lease nor lets a FIFO put in by a swap hold it up.
 int open_examined(int path_fd, const char* name)
 {
-    constexpr int FLAGS = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    char self[32];
-    static_cast<void>(std::snprintf(self, sizeof self, "/proc/self/fd/%d", path_fd));
-    const int fd = open(self, FLAGS);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    return open(name, FLAGS);
+    return reopen_examined(path_fd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 // A zurpa run holds a write lease on its file, and any open for reading

@@ -47,24 +47,13 @@ bool is_sample(int path_fd, const struct stat& sample)
            !on_kernel_file_system(path_fd);
 }
 
-// Opens the file that path_fd names for reading and writing. Through
-// /proc/self/fd it is the very file examined; without /proc it is the name
-// again, which another process could have pointed at something else in
-// between: the identity check below then refuses it, but only after its
-// open.
+// Opens the file that path_fd names for reading and writing. Non-blocking,
+// so that the open neither waits for another process's lease nor lets a
+// FIFO put in by a swap hold it up; cleared before any I/O all the same.
+// O_RDWR without O_CREAT or O_TRUNC is what the update mode "r+b" asks for.
 int open_for_update(int path_fd, const char* name)
 {
-    // Non-blocking, so that the open neither waits for another process's
-    // lease nor lets a FIFO put in by a swap hold it up; cleared before any
-    // I/O all the same. O_RDWR without O_CREAT or O_TRUNC is what the update
-    // mode "r+b" asks for.
-    constexpr int FLAGS = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    char self[32];
-    static_cast<void>(std::snprintf(self, sizeof self, "/proc/self/fd/%d", path_fd));
-    const int fd = open(self, FLAGS);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    return open(name, FLAGS);
+    return reopen_examined(path_fd, name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 // While zurpa holds a write lease, another process's open or truncate of the

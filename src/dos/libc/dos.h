@@ -52,6 +52,20 @@ inline DosCall dos(DosCall call)
 // Microsoft's C libraries keep _osmajor and _osminor.
 extern "C" uint16_t zurpa_dos_version;
 
+// Whether the handle is a device (NUL, CON, AUX, PRN, COM1 and the like,
+// which open like files in any folder and with any extension) rather than
+// a file, by the device query (function 4400h); a failed query counts as
+// one, so that nothing unknown is taken for a file.
+inline bool is_device(uint16_t handle)
+{
+    DosCall query;
+    query.ax = 0x4400;
+    query.bx = handle;
+    query = dos(query);
+    constexpr uint16_t IS_DEVICE = 0x80;
+    return query.failed || (query.dx & IS_DEVICE) != 0;
+}
+
 inline uint16_t dos_version()
 {
     return zurpa_dos_version;
