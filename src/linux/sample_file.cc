@@ -1,8 +1,12 @@
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +40,48 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Not in every <linux/magic.h>; the kernel's own values.
+constexpr unsigned long EXFAT_MAGIC = 0x2011BAB0;
+constexpr unsigned long NTFS3_MAGIC = 0x7366746E;
+
+// The file systems that store a file in one inode of this kernel, which
+// every open, truncate and write of it goes through, wherever it comes
+// from: a lease there sees every other opener. Named one by one, since
+// overlayfs (every container's root), FUSE (sshfs, NTFS-3G, bindfs) and the
+// network file systems keep the lease on an inode of their own that opens
+// through another path or from another host pass by.
+constexpr unsigned long ONE_INODE_FILE_SYSTEMS[] = {
+    EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC, MSDOS_SUPER_MAGIC,
+    EXFAT_MAGIC,      NTFS3_MAGIC,     TMPFS_MAGIC,       RAMFS_MAGIC,
+};
+
+bool in_one_inode(int fd)
+{
+    struct statfs where {};
+    if (fstatfs(fd, &where) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(where.f_type);
+    return std::ranges::find(ONE_INODE_FILE_SYSTEMS, type) !=
+           std::ranges::end(ONE_INODE_FILE_SYSTEMS);
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// overlayfs shows a file of its upper layer under its own device with the
+// layer file's inode number, size and times; so does a FUSE mount that
+// passes inode numbers on (bindfs). Standard output on the layer's file
+// and the sample through the mount (or the other way round) are then one
+// file through two inodes, which the device and inode alone do not tell.
+bool other_view(int a_fd, const struct stat& a, int b_fd, const struct stat& b)
+{
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_ino == b.st_ino &&
+           a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) &&
+           same_time(a.st_ctim, b.st_ctim) && (!in_one_inode(a_fd) || !in_one_inode(b_fd));
+}
+
 // Examined through a descriptor that opens nothing (O_PATH): a regular file
 // on a real file system, with a write permission bit for someone. Without
 // one the file is read-only, for root too, as the read-only attribute is on
@@ -62,7 +108,7 @@ int open_for_update(int path_fd, const char* name)
 // write-back (F_GETLEASE), not waited for as the notice signal
 // (LEASE_NOTICE), which the caller may have blocked.
 struct Lease {
-    bool held = false;             // and not yet seen breaking
+    bool trusted = false;          // held where every opener meets it, not yet seen breaking
     unsigned long long length = 0; // the file's length at the open
 };
 Lease lease;
@@ -81,7 +127,8 @@ extern "C" void ignore_lease_notice(int /*sig*/) {}
 // write-back.
 bool take_lease(int fd, const struct stat& sample)
 {
-    lease = {false, static_cast<unsigned long long>(sample.st_size)};
+    lease = {};
+    lease.length = static_cast<unsigned long long>(sample.st_size);
     // A handler already there (the held signals' own) or an ignored SIGIO
     // is left as it is.
     struct sigaction before {};
@@ -97,8 +144,13 @@ bool take_lease(int fd, const struct stat& sample)
     }
     if (fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
         return true;
-    lease.held = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-    return lease.held || errno != EAGAIN;
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
+        return errno != EAGAIN;
+    // On any other file system the lease still keeps off the openers that
+    // meet it and makes the probe wait for the run, but the length is asked
+    // around every write.
+    lease.trusted = in_one_inode(fd);
+    return true;
 }
 
 } // namespace
@@ -117,7 +169,8 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     struct stat console {};
     const bool examined = fstat(path_fd, &sample) == 0;
     console_is_sample =
-        examined && fstat(STDOUT_FILENO, &console) == 0 && same_file(console, sample);
+        examined && fstat(STDOUT_FILENO, &console) == 0 &&
+        (same_file(console, sample) || other_view(STDOUT_FILENO, console, path_fd, sample));
     if (!examined || console_is_sample || !is_sample(path_fd, sample)) {
         close(path_fd);
         return nullptr;
@@ -146,23 +199,45 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     return stream;
 }
 
+namespace {
+
+// The length the file system gives now. FUSE caches a file's attributes
+// for a while (a second, by default) and would give the length from before
+// a cut through another path: the forced refresh asks the file system
+// itself, and drops the cached pages past a changed end. Elsewhere it costs
+// no more than fstat.
+unsigned long long current_length(int fd)
+{
+    struct statx now {};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &now) == 0 &&
+        (now.stx_mask & STATX_SIZE) != 0)
+        return now.stx_size;
+    struct stat old {};
+    if (fstat(fd, &old) != 0)
+        return LENGTH_UNKNOWN;
+    return static_cast<unsigned long long>(old.st_size);
+}
+
+} // namespace
+
 unsigned long long sample_length(std::FILE* stream)
 {
     // A stream with no descriptor (the tests' in-memory files) has no
     // length to keep to.
     const int fd = fileno(stream);
     if (fd < 0)
-        return ~0ULL;
+        return LENGTH_UNKNOWN;
     // Under the lease nobody else can have cut the file: a truncate waits
     // for it, and from the moment one asks, F_GETLEASE answers something
     // other than F_WRLCK. Once seen going, the lease is never trusted again.
-    if (lease.held && fcntl(fd, F_GETLEASE) == F_WRLCK)
-        return lease.length;
-    lease.held = false;
-    struct stat now {};
-    if (fstat(fd, &now) != 0)
-        return ~0ULL;
-    return static_cast<unsigned long long>(now.st_size);
+    if (lease.trusted) {
+        const int now = fcntl(fd, F_GETLEASE);
+        if (now == F_WRLCK) {
+            return lease.length;
+        }
+        lease.trusted = false;
+    }
+    return current_length(fd);
 }
 
 std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count)
