@@ -367,7 +367,8 @@ TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stopped, LeaseLost,
-                         testing::Values(LostCase{"inside_the_file", "1", 2, "3000000"}),
+                         testing::Values(LostCase{"inside_the_file", "1", 2, "3000000"},
+                                         LostCase{"at_the_last_block", "2", 4, "3500000"}),
                          [](const auto& p) { return std::string(p.param.label); });
 
 // With no other open of the file, zurpa holds a lease on it: another

@@ -110,8 +110,32 @@ int open_for_update(int path_fd, const char* name)
 struct Lease {
     bool trusted = false;          // held where every opener meets it, not yet seen breaking
     unsigned long long length = 0; // the file's length at the open
+    long long seen_at = 0;         // when last seen held, in ns of CLOCK_BOOTTIME
+    long long break_ns = 0;        // the lease-break-time at the open
+    bool wrote = false;            // a write since it was last seen held
 };
 Lease lease;
+
+long long now_ns()
+{
+    struct timespec now {};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return 0;
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The kernel's lease-break-time, in ns; 0 where it cannot be read, which
+// takes the shortest wait for granted.
+long long lease_break_ns()
+{
+    std::FILE* setting = std::fopen("/proc/sys/fs/lease-break-time", "re");
+    if (setting == nullptr)
+        return 0;
+    long seconds = 0;
+    const bool read = std::fscanf(setting, "%ld", &seconds) == 1;
+    static_cast<void>(std::fclose(setting));
+    return read && seconds > 0 ? seconds * 1000000000LL : 0;
+}
 
 // The notice must not end the process, which is SIGIO's default, where the
 // run's hold has not put its own handler there (in-process callers); what
@@ -144,12 +168,14 @@ bool take_lease(int fd, const struct stat& sample)
     }
     if (fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
         return true;
+    lease.break_ns = lease_break_ns();
     if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
         return errno != EAGAIN;
     // On any other file system the lease still keeps off the openers that
     // meet it and makes the probe wait for the run, but the length is asked
     // around every write.
     lease.trusted = in_one_inode(fd);
+    lease.seen_at = now_ns();
     return true;
 }
 
@@ -232,16 +258,29 @@ unsigned long long sample_length(std::FILE* stream)
     // other than F_WRLCK. Once seen going, the lease is never trusted again.
     if (lease.trusted) {
         const int now = fcntl(fd, F_GETLEASE);
+        const long long at = now_ns();
         if (now == F_WRLCK) {
+            lease.seen_at = at;
+            lease.wrote = false;
             return lease.length;
         }
         lease.trusted = false;
+        // Gone for a writer (F_UNLCK, not a reader's F_RDLCK), with a write
+        // of the run's since it last saw the lease and at least the
+        // lease-break-time ago (the run stopped, say, just before that
+        // write): the writer may have cut the file before the write landed,
+        // and the write grown it back, zeros between, to any length. A cut
+        // without a write since is what the length below tells.
+        const long long least = std::min(lease.break_ns, lease_break_ns()) - 100000000LL;
+        if (now == F_UNLCK && lease.wrote && at - lease.seen_at >= least)
+            return 0;
     }
     return current_length(fd);
 }
 
 std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count)
 {
+    lease.wrote = true;
     // Unbuffered, fwrite's count is what the kernel took.
     return std::fwrite(bytes, 1, count, stream);
 }
