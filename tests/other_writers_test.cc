@@ -452,22 +452,32 @@ struct TwoPaths {
     TwoPaths& operator=(const TwoPaths&) = delete;
 };
 
-class ThroughAnotherPath : public testing::TestWithParam<const char*> {};
+struct PathsCase {
+    const char* label;
+    const char* kind;
+    bool through_mount; // zurpa on the mount, the cut through the layer, or the other way
+};
 
-// Through the mount, the lease sees no cut made through the other path: the
-// length is asked (from the file system itself, past FUSE's cache) around
-// every write, and the run ends with what the file still holds.
-TEST_P(ThroughAnotherPath, ACutIsSeen)
+class CutThroughAnotherPath : public testing::TestWithParam<PathsCase> {};
+
+// Neither lease sees a cut made through the other path, not even the one on
+// ext4 under the mount: the length is asked (from the file system itself,
+// past FUSE's cache) around every write, and the run ends with what the
+// file still holds.
+TEST_P(CutThroughAnotherPath, IsSeen)
 {
+    const PathsCase& c = GetParam();
     TempDir dir;
-    const TwoPaths paths(dir.path, GetParam());
+    const TwoPaths paths(dir.path, c.kind);
     if (!paths.skipped.empty())
         GTEST_SKIP() << paths.skipped;
+    const fs::path& run_in = c.through_mount ? paths.run : paths.other;
+    const fs::path& cut_in = c.through_mount ? paths.other : paths.run;
     const std::string sample = signed_sample(32 << 20);
-    write_file(paths.run / "cut.raw", sample);
+    write_file(run_in / "cut.raw", sample);
 
-    const HeldRun held = start_held("cut.raw", paths.run, {}, tool_path());
-    const int cut = truncate((paths.other / "cut.raw").c_str(), 1000);
+    const HeldRun held = start_held("cut.raw", run_in, {}, tool_path());
+    const int cut = truncate((cut_in / "cut.raw").c_str(), 1000);
     const ToolRun run = release(held);
 
     ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
@@ -479,6 +489,15 @@ TEST_P(ThroughAnotherPath, ACutIsSeen)
     ASSERT_EQ(after.size(), 1000U) << "the file grew back";
     EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Mounted, CutThroughAnotherPath,
+                         testing::Values(PathsCase{"overlayfs_merged", "overlayfs", true},
+                                         PathsCase{"overlayfs_upper", "overlayfs", false},
+                                         PathsCase{"bindfs_mount", "bindfs", true},
+                                         PathsCase{"bindfs_source", "bindfs", false}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+class ThroughAnotherPath : public testing::TestWithParam<const char*> {};
 
 // Standard output on the sample through the other path is the sample all
 // the same: nothing is converted and nothing written, both ways round.

@@ -44,12 +44,11 @@ bool same_file(const struct stat& a, const struct stat& b)
 constexpr unsigned long EXFAT_MAGIC = 0x2011BAB0;
 constexpr unsigned long NTFS3_MAGIC = 0x7366746E;
 
-// The file systems that store a file in one inode of this kernel, which
-// every open, truncate and write of it goes through, wherever it comes
-// from: a lease there sees every other opener. Named one by one, since
+// The local file systems, which keep each file in one inode of their own;
 // overlayfs (every container's root), FUSE (sshfs, NTFS-3G, bindfs) and the
-// network file systems keep the lease on an inode of their own that opens
-// through another path or from another host pass by.
+// network file systems show a file of another file system, or of another
+// host, through an inode of theirs. Named one by one: <linux/magic.h> holds
+// them all alike.
 constexpr unsigned long ONE_INODE_FILE_SYSTEMS[] = {
     EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC, MSDOS_SUPER_MAGIC,
     EXFAT_MAGIC,      NTFS3_MAGIC,     TMPFS_MAGIC,       RAMFS_MAGIC,
@@ -75,6 +74,8 @@ bool same_time(const struct timespec& a, const struct timespec& b)
 // passes inode numbers on (bindfs). Standard output on the layer's file
 // and the sample through the mount (or the other way round) are then one
 // file through two inodes, which the device and inode alone do not tell.
+// Between two local file systems (two Btrfs subvolumes, a snapshot) the
+// same number, size and times are two files.
 bool other_view(int a_fd, const struct stat& a, int b_fd, const struct stat& b)
 {
     return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_ino == b.st_ino &&
@@ -103,16 +104,19 @@ int open_for_update(int path_fd, const char* name)
 }
 
 // While zurpa holds a write lease, another process's open or truncate of the
-// file waits (up to the kernel's lease-break-time) and the run goes on to
-// the end of the file all the same. The break is asked for around every
-// write-back (F_GETLEASE), not waited for as the notice signal
+// file through the same inode waits (up to the kernel's lease-break-time)
+// and the run goes on to the end of the file all the same. No lease tells
+// the length: a truncate through an overlayfs or FUSE mount of the file's
+// own file system, or from another host, passes by it, even on ext4. What
+// the lease does tell is that no cut through its inode can land between
+// the length asked before a write and the write. The break is asked for
+// around every write-back (F_GETLEASE), not waited for as the notice signal
 // (LEASE_NOTICE), which the caller may have blocked.
 struct Lease {
-    bool trusted = false;          // held where every opener meets it, not yet seen breaking
-    unsigned long long length = 0; // the file's length at the open
-    long long seen_at = 0;         // when last seen held, in ns of CLOCK_BOOTTIME
-    long long break_ns = 0;        // the lease-break-time at the open
-    bool wrote = false;            // a write since it was last seen held
+    bool held = false;      // and not yet seen breaking
+    long long seen_at = 0;  // when last seen held, in ns of CLOCK_BOOTTIME
+    long long break_ns = 0; // the lease-break-time at the open
+    bool wrote = false;     // a write since it was last seen held
 };
 Lease lease;
 
@@ -147,12 +151,10 @@ extern "C" void ignore_lease_notice(int /*sig*/) {}
 // is refused with EAGAIN then, and only then): it could cut the file at any
 // moment unseen, or write its own copy back over the conversion later.
 // Without a lease for another reason (not the owner, a file system without
-// leases, leases turned off) the length is asked before and after every
-// write-back.
-bool take_lease(int fd, const struct stat& sample)
+// leases, leases turned off) the run goes on all the same.
+bool take_lease(int fd)
 {
     lease = {};
-    lease.length = static_cast<unsigned long long>(sample.st_size);
     // A handler already there (the held signals' own) or an ignored SIGIO
     // is left as it is.
     struct sigaction before {};
@@ -171,10 +173,7 @@ bool take_lease(int fd, const struct stat& sample)
     lease.break_ns = lease_break_ns();
     if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
         return errno != EAGAIN;
-    // On any other file system the lease still keeps off the openers that
-    // meet it and makes the probe wait for the run, but the length is asked
-    // around every write.
-    lease.trusted = in_one_inode(fd);
+    lease.held = true;
     lease.seen_at = now_ns();
     return true;
 }
@@ -215,7 +214,7 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
         close(fd);
         return nullptr;
     }
-    if (!take_lease(fd, opened)) {
+    if (!take_lease(fd)) {
         close(fd);
         return nullptr;
     }
@@ -253,24 +252,21 @@ unsigned long long sample_length(std::FILE* stream)
     const int fd = fileno(stream);
     if (fd < 0)
         return LENGTH_UNKNOWN;
-    // Under the lease nobody else can have cut the file: a truncate waits
-    // for it, and from the moment one asks, F_GETLEASE answers something
-    // other than F_WRLCK. Once seen going, the lease is never trusted again.
-    if (lease.trusted) {
+    if (lease.held) {
         const int now = fcntl(fd, F_GETLEASE);
         const long long at = now_ns();
         if (now == F_WRLCK) {
             lease.seen_at = at;
             lease.wrote = false;
-            return lease.length;
+            return current_length(fd);
         }
-        lease.trusted = false;
+        lease.held = false;
         // Gone for a writer (F_UNLCK, not a reader's F_RDLCK), with a write
         // of the run's since it last saw the lease and at least the
         // lease-break-time ago (the run stopped, say, just before that
         // write): the writer may have cut the file before the write landed,
         // and the write grown it back, zeros between, to any length. A cut
-        // without a write since is what the length below tells.
+        // without a write since is what the length tells.
         const long long least = std::min(lease.break_ns, lease_break_ns()) - 100000000LL;
         if (now == F_UNLCK && lease.wrote && at - lease.seen_at >= least)
             return 0;
