@@ -4,14 +4,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "run_tool.h"
 #include "sample_data.h"
@@ -404,6 +406,22 @@ TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
     EXPECT_TRUE(read_file(file) == unsigned_form(sample));
 }
 
+// Runs a program found on PATH, with its output left to the test's; true
+// when it ran and exited 0.
+bool ran(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // One file through two paths, each with an inode of its own: overlayfs's
 // merged path and its upper layer's, or a bindfs mount and its source. A
 // lease on the one inode does not see opens, truncates and writes through
@@ -432,9 +450,7 @@ struct TwoPaths {
                 return;
             }
         } else {
-            const std::string command =
-                "bindfs " + (dir / "upper").string() + " " + (dir / "merged").string();
-            if (std::system(command.c_str()) != 0) {
+            if (!ran({"bindfs", (dir / "upper").string(), (dir / "merged").string()})) {
                 skipped = "cannot mount bindfs (is it installed, is /dev/fuse there?)";
                 return;
             }

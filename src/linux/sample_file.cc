@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kernel_files.h"
 #include "lease_notice.h"
@@ -135,10 +136,15 @@ long long lease_break_ns()
     std::FILE* setting = std::fopen("/proc/sys/fs/lease-break-time", "re");
     if (setting == nullptr)
         return 0;
-    long seconds = 0;
-    const bool read = std::fscanf(setting, "%ld", &seconds) == 1;
+    char text[24] = {};
+    const bool read = std::fgets(text, sizeof text, setting) != nullptr;
     static_cast<void>(std::fclose(setting));
-    return read && seconds > 0 ? seconds * 1000000000LL : 0;
+    char* end = nullptr;
+    errno = 0;
+    const long seconds = read ? std::strtol(text, &end, 10) : 0;
+    if (!read || errno != 0 || end == text || seconds <= 0 || seconds > 1000000)
+        return 0;
+    return seconds * 1000000000LL;
 }
 
 // The notice must not end the process, which is SIGIO's default, where the
