@@ -103,8 +103,9 @@ Confirmed confirm_window(std::FILE* stream, Window& window)
     return Confirmed::disk_failed;
 }
 
-// The line of a run whose window ended as confirmed says, counting no more
-// than known.
+// The failure line once the window's confirmation ended as confirmed
+// says, counting no more than known; with the disk's line after it when a
+// put-back failed, the window's here or (on DOS) a block's own.
 int fail_after(std::FILE* console, const char* what, std::FILE* stream, Confirmed confirmed,
                const Window& window, unsigned long long known)
 {
@@ -178,9 +179,9 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
         }
         if (count < BLOCK_LIMIT) {
             // A read that came up short before the end known (at the open,
-            // or without a lease just before the write) met a file cut
-            // where the run could not see it, or a failed read: either way
-            // the file is not known to be converted to its end.
+            // or asked just before the write) met a file cut where the run
+            // could not see it, or a failed read: either way the file is
+            // not known to be converted to its end.
             if ((end != LENGTH_UNKNOWN && window.written < end) ||
                 (length != LENGTH_UNKNOWN && window.written < length))
                 return fail_confirmed(console, "Read", stream, window, window.written);
