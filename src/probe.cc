@@ -5,6 +5,7 @@
 #include "console.h"
 #include "display_name.h"
 #include "probe_file.h"
+#include "sample_header.h"
 
 namespace {
 
@@ -21,8 +22,11 @@ void help()
                 "One line per file: its name, then signed, unsigned, cannot tell,\n"
                 "cannot read, or a part-way answer such as\n"
                 "  unsigned to byte LO, signed from byte HI\n"
+                "A file with a header (IFF, AIFF, WAV, .au, VOC, a module, an archive)\n"
+                "is named: NAME: IFF 8SVX file, not a raw sample.\n"
                 "Exit status, the largest over the files: 0 signed, 1 unsigned,\n"
-                "2 converted part-way, 3 cannot tell, 4 cannot read, 5 usage error.\n");
+                "2 converted part-way, 3 cannot tell, 6 a header, 4 cannot read,\n"
+                "5 usage error (6 ranks between 3 and 4).\n");
 }
 
 // What a verdict's line says after the name, and the status it stands for.
@@ -57,21 +61,27 @@ int probe_file(char* name, NameCharset charset)
     unsigned long long length = 0;
     std::FILE* stream = open_probe(name, length);
     SampleVerdict verdict;
+    const char* format = nullptr;
     bool read = false;
     if (stream != nullptr) {
         // Unbuffered, each piece moves straight from the file into the
         // piece; should the request fail, buffered reads are still correct.
         static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
         const ProbePiece piece = probe_piece();
-        read = probe_stream(stream, length, piece.bytes, piece.size, verdict);
+        read = probe_header(stream, length, piece.bytes, piece.size, format);
+        if (read && format == nullptr)
+            read = probe_stream(stream, length, piece.bytes, piece.size, verdict);
         // Opened for reading alone: a failing close loses nothing.
         static_cast<void>(std::fclose(stream));
     }
     make_display_name(name, charset);
     int status = PROBE_CANNOT_READ;
-    if (read)
+    if (read && format != nullptr) {
+        std::printf("%s: %s file, not a raw sample\n", name, format);
+        status = PROBE_HEADER;
+    } else if (read) {
         status = show(name, verdict);
-    else
+    } else
         std::printf("%s: cannot read\n", name);
     // The status is the answer, whether or not the line could be shown:
     // scripts go by the status.
@@ -80,6 +90,38 @@ int probe_file(char* name, NameCharset charset)
 }
 
 } // namespace
+
+bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* piece,
+                  std::size_t piece_size, const char*& format)
+{
+    format = nullptr;
+    std::fpos_t start;
+    if (std::fgetpos(stream, &start) != 0)
+        return false;
+    std::size_t head = piece_size < HEADER_HEAD_BYTES ? piece_size : HEADER_HEAD_BYTES;
+    if (head > length)
+        head = static_cast<std::size_t>(length);
+    // The tail goes after the head, in what the piece has left.
+    std::size_t tail =
+        piece_size - head < HEADER_TAIL_BYTES ? piece_size - head : HEADER_TAIL_BYTES;
+    if (tail > length)
+        tail = static_cast<std::size_t>(length);
+    if (std::fread(piece, 1, head, stream) != head)
+        return false;
+    if (tail > 0 &&
+        (!seek_probe(stream, length - tail) || std::fread(piece + head, 1, tail, stream) != tail))
+        return false;
+    if (std::fsetpos(stream, &start) != 0)
+        return false;
+    FileEnds ends;
+    ends.head = piece;
+    ends.head_size = head;
+    ends.tail = piece + head;
+    ends.tail_size = tail;
+    ends.length = length;
+    format = header_format(ends);
+    return true;
+}
 
 bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* piece,
                   std::size_t piece_size, SampleVerdict& verdict)
@@ -149,7 +191,7 @@ int probe_main(int argc, char* argv[])
         if (!options_end && arg[0] == '-' && arg[1] != '\0')
             continue;
         const int answer = probe_file(arg, charset);
-        if (answer > status)
+        if (probe_rank(answer) > probe_rank(status))
             status = answer;
     }
     return status;

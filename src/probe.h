@@ -5,16 +5,34 @@
 
 #include "detector.h"
 
-// One file's status is its answer; with several files, the largest.
+// One file's status is its answer; with several files, the largest, where
+// a header ranks between cannot tell and cannot read (probe_rank).
 inline constexpr int PROBE_SIGNED = 0;
 inline constexpr int PROBE_UNSIGNED = 1;
 inline constexpr int PROBE_PART_WAY = 2;
 inline constexpr int PROBE_CANNOT_TELL = 3;
 inline constexpr int PROBE_CANNOT_READ = 4;
 inline constexpr int PROBE_USAGE = 5;
+inline constexpr int PROBE_HEADER = 6; // a file with a header, no raw sample
+
+// An answer's rank among the files' answers, 0 < 1 < 2 < 3 < 6 < 4 < 5: a
+// file that cannot be read says less than one whose format is known, and
+// that one is, like cannot tell, a file the batch leaves alone.
+inline constexpr int probe_rank(int status)
+{
+    return status == PROBE_HEADER ? 2 * PROBE_CANNOT_TELL + 1 : 2 * status;
+}
 
 // The whole program: takes the argument vector, returns the exit status.
 int probe_main(int argc, char* argv[]);
+
+// Reads the file's first and last bytes into the piece, as many as the
+// header recognition asks for and the piece holds, from the start of the
+// stream, to which it goes back; format is then the format they show, or
+// nullptr. False when a read or a seek fails or the file ends before
+// length.
+bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* piece,
+                  std::size_t piece_size, const char*& format);
 
 // Feeds the first length bytes of the open stream through the detector, pass
 // after pass from the stream's position at the call, into the piece of

@@ -15,6 +15,10 @@ extern const char PROBE_NAME[];
 // a zurpa run holds, is read like any other. Returns nullptr otherwise.
 std::FILE* open_probe(const char* name, unsigned long long& length);
 
+// Moves the stream that open_probe gave to the offset from the file's
+// start, for the file's last bytes; false when that fails.
+bool seek_probe(std::FILE* stream, unsigned long long offset);
+
 // Memory for one piece of the file: large where memory is plenty, for few
 // reads; on DOS small enough to share the program's one segment.
 struct ProbePiece {

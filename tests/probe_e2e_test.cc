@@ -203,6 +203,119 @@ INSTANTIATE_TEST_SUITE_P(Files, ProbeManyVerdict,
                                                   3}),
                          case_label);
 
+// A program the header tests make their files with, from the places
+// Debian installs it; missing, the test skips, and fails so under CI.
+fs::path find_program(const char* name)
+{
+    for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        fs::path place = fs::path(folder) / name;
+        if (access(place.c_str(), X_OK) == 0)
+            return place;
+    }
+    return {};
+}
+
+bool under_ci()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+struct HeaderCase {
+    const char* label;
+    const char* maker;             // sox or ffmpeg
+    std::vector<std::string> args; // after the input; the output's name last
+    std::string answer;
+};
+
+// Files that sox and ffmpeg write from a signed sample: each is named by its
+// format and left alone, status 6, however signed its sound.
+class ProbeHeaders : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ProbeHeaders, NamedNotProbed)
+{
+    const fs::path maker = find_program(GetParam().maker);
+    if (maker.empty()) {
+        ASSERT_FALSE(under_ci()) << GetParam().maker << " is missing";
+        GTEST_SKIP() << GetParam().maker << " is missing (apt-get install " << GetParam().maker
+                     << ")";
+    }
+    TempDir dir;
+    write_file(dir.path / "in.raw", sound_sample(4000));
+    std::vector<std::string> args;
+    if (std::string(GetParam().maker) == "sox")
+        args = {"-t", "s8", "-r", "8000", "-c", "1", "in.raw"};
+    else
+        args = {"-hide_banner", "-loglevel", "error", "-f", "s8",    "-ar",
+                "8000",         "-ac",       "1",     "-i", "in.raw"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    RunOptions options;
+    options.binary = maker;
+    const ToolRun made = run_zurpa(args, dir.path, options);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string name = GetParam().args.back();
+    const ToolRun run = run_probe({name}, dir.path);
+    EXPECT_EQ(run.out, name + ": " + GetParam().answer + " file, not a raw sample\n");
+    EXPECT_EQ(run.status, 6);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProbeHeaders,
+    testing::Values(HeaderCase{"iff_8svx", "sox", {"-t", "8svx", "KICK.IFF"}, "IFF 8SVX"},
+                    HeaderCase{"aiff", "sox", {"-t", "aiff", "KICK.AIF"}, "AIFF"},
+                    HeaderCase{"aifc", "sox", {"-t", "aifc", "KICK.AIFC"}, "AIFF-C"},
+                    HeaderCase{"wav", "sox", {"-t", "wav", "KICK.WAV"}, "RIFF WAVE"},
+                    HeaderCase{"au", "sox", {"-t", "au", "KICK.AU"}, "Sun/NeXT .au"},
+                    HeaderCase{"voc", "sox", {"-t", "voc", "KICK.VOC"}, "Creative Voice"},
+                    HeaderCase{"flac", "sox", {"-t", "flac", "KICK.FLAC"}, "FLAC"},
+                    HeaderCase{"ogg", "sox", {"-t", "ogg", "KICK.OGG"}, "Ogg"},
+                    HeaderCase{"mp3_with_id3", "ffmpeg", {"-y", "KICK.MP3"}, "MP3"}),
+    case_label);
+
+// Sound whose first bytes merely spell a magic is still probed as sound.
+TEST(ProbeHeaders, SoundStartingWithAMagicIsProbedAsSound)
+{
+    for (const std::string magic : {"FORM", "RIFF", ".snd", "PK\x03\x04", "ID3\x03", "fLaC"}) {
+        TempDir dir;
+        std::string sample = sound_sample(300000);
+        sample.replace(0, magic.size(), magic);
+        write_file(dir.path / "SAMPLE.RAW", sample);
+        const ToolRun run = run_probe({"SAMPLE.RAW"}, dir.path);
+        EXPECT_EQ(run.out, "SAMPLE.RAW: signed\n") << magic;
+        EXPECT_EQ(run.status, 0) << magic;
+    }
+}
+
+// With several files, a header ranks between cannot tell and cannot read.
+TEST(ProbeHeaders, AHeaderRanksBetweenCannotTellAndCannotRead)
+{
+    TempDir dir;
+    write_file(dir.path / "NOISE.RAW", noise_sample(100000));
+    write_file(dir.path / "SIGNED.RAW", sound_sample(300000));
+    write_file(dir.path / "HEAD.GZ",
+               std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + noise_sample(100));
+    const std::string header = "HEAD.GZ: gzip file, not a raw sample\n";
+    struct Row {
+        std::vector<std::string> names;
+        std::string out;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {{"HEAD.GZ"}, header, 6},
+        {{"SIGNED.RAW", "HEAD.GZ"}, "SIGNED.RAW: signed\n" + header, 6},
+        {{"HEAD.GZ", "NOISE.RAW"}, header + "NOISE.RAW: cannot tell\n", 6},
+        {{"NOISE.RAW", "HEAD.GZ"}, "NOISE.RAW: cannot tell\n" + header, 6},
+        {{"HEAD.GZ", "MISSING.RAW"}, header + "MISSING.RAW: cannot read\n", 4},
+        {{"MISSING.RAW", "HEAD.GZ"}, "MISSING.RAW: cannot read\n" + header, 4},
+    };
+    for (const Row& row : rows) {
+        const ToolRun run = run_probe(row.names, dir.path);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.status, row.status) << row.out;
+    }
+}
+
 struct OptionCase {
     const char* label;
     std::vector<std::string> args;

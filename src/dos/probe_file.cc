@@ -24,6 +24,13 @@ std::FILE* open_probe(const char* name, unsigned long long& length)
     return stream;
 }
 
+bool seek_probe(std::FILE* stream, unsigned long long offset)
+{
+    // A position is the offset itself; no file here reaches 4 GiB.
+    const std::fpos_t position = static_cast<std::fpos_t>(offset);
+    return std::fsetpos(stream, &position) == 0;
+}
+
 ProbePiece probe_piece()
 {
     // Code, data and stack share one 64 KiB segment; the reads go to DS.

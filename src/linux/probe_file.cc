@@ -80,6 +80,12 @@ std::FILE* open_probe(const char* name, unsigned long long& length)
     return stream;
 }
 
+bool seek_probe(std::FILE* stream, unsigned long long offset)
+{
+    // off_t is 64 bits on every build (_FILE_OFFSET_BITS).
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 ProbePiece probe_piece()
 {
     static unsigned char piece[1 << 16];

@@ -24,6 +24,12 @@ std::FILE* open_probe(const char* name, unsigned long long& length)
     return stream;
 }
 
+bool seek_probe(std::FILE* stream, unsigned long long offset)
+{
+    // fseek's long has 32 bits here.
+    return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
+}
+
 ProbePiece probe_piece()
 {
     static unsigned char piece[1 << 16];
