@@ -32,16 +32,15 @@ int utf8_length(const unsigned char* text)
     return length;
 }
 
-} // namespace
-
-void make_display_name(char* text, NameCharset charset)
+// The two ways of showing a name: capitals or as given.
+void rewrite_name(char* text, NameCharset charset, bool capitals)
 {
     auto* in = reinterpret_cast<unsigned char*>(text);
     auto* out = in;
     while (*in != '\0') {
         const unsigned char byte = *in;
         if (byte < 0x80) {
-            if (byte >= 0x61 && byte <= 0x7A)
+            if (capitals && byte >= 0x61 && byte <= 0x7A)
                 *out++ = static_cast<unsigned char>(byte - 0x20);
             else
                 *out++ = byte < 0x20 || byte == 0x7F ? '?' : byte;
@@ -68,4 +67,16 @@ void make_display_name(char* text, NameCharset charset)
             *out++ = *in++;
     }
     *out = '\0';
+}
+
+} // namespace
+
+void make_shown_name(char* text, NameCharset charset)
+{
+    rewrite_name(text, charset, false);
+}
+
+void make_display_name(char* text, NameCharset charset)
+{
+    rewrite_name(text, charset, true);
 }

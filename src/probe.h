@@ -34,8 +34,28 @@ int probe_main(int argc, char* argv[]);
 bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* piece,
                   std::size_t piece_size, const char*& format);
 
+// One file's progress, shown on the error stream where it is a terminal:
+// once the file has taken PROGRESS_AFTER_MS, the share of the pass read so
+// far, as a percentage that rewrites itself ("45%", then "pass 2, 10%"),
+// erased before the file's line.
+inline constexpr unsigned long PROGRESS_AFTER_MS = 1000;
+struct ProbeProgress {
+    unsigned long start = 0;       // clock_ms() as the file was opened
+    unsigned long long length = 0; // the file's
+    unsigned pass = 0;             // the pass being read, from 0
+    unsigned long long done = 0;   // bytes of it read
+    int shown = -1;                // the percentage on the screen, or -1 for none
+    unsigned shown_pass = 0;       // and its pass
+    std::size_t width = 0;         // characters on the screen
+};
+void progress_step(ProbeProgress& progress, std::size_t count);
+void progress_pass(ProbeProgress& progress);
+void progress_end(ProbeProgress& progress);
+
 // Feeds the first length bytes of the open stream through the detector, pass
 // after pass from the stream's position at the call, into the piece of
-// memory given. False when a read fails or the file ends before length.
+// memory given, with progress shown there when one is given. False when a
+// read fails or the file ends before length.
 bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* piece,
-                  std::size_t piece_size, SampleVerdict& verdict);
+                  std::size_t piece_size, SampleVerdict& verdict,
+                  ProbeProgress* progress = nullptr);

@@ -11,6 +11,11 @@ const char PROBE_NAME[] = "ZPROBE";
 // function 09h.
 extern "C" const char zurpa_old_processor_text[] = "ZPROBE needs a 386 or later.\r\n$";
 
+bool is_help_request(const char* arg)
+{
+    return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';
+}
+
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     std::FILE* stream = std::fopen(name, "rb");

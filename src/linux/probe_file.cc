@@ -45,6 +45,11 @@ int open_after_lease(int path_fd)
 
 } // namespace
 
+bool is_help_request(const char* /*arg*/)
+{
+    return false; // "/?" names a file here, as any other name may
+}
+
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     // Examined through a descriptor that opens nothing (O_PATH): a device
