@@ -629,16 +629,18 @@ TEST(ProbeNames, ShownAsGivenWithZurpasSafety)
         std::string utf8; // as the probe shows it in C.UTF-8
         std::string c;    // and in C
     };
-    const std::vector<Name> names = {{"lower.raw", "lower.raw", "lower.raw"},
-                                     {"MiXeD.Raw", "MiXeD.Raw", "MiXeD.Raw"},
-                                     {"a longer name of a sample.raw",
-                                      "a longer name of a sample.raw",
-                                      "a longer name of a sample.raw"},
-                                     {"esc\x1b[2J.raw", "esc?[2J.raw", "esc?[2J.raw"},
-                                     {"c1\xc2\x9b.raw", "c1?.raw", "c1\xc2?.raw"},
-                                     {"bad\xff.raw", "bad?.raw", "bad\xff.raw"},
-                                     {"caf\xc3\xa9.raw", "caf\xc3\xa9.raw", "caf\xc3\xa9.raw"},
-                                     {"tab\there.raw", "tab?here.raw", "tab?here.raw"}};
+    const std::vector<Name> names = {
+        {"lower.raw", "lower.raw", "lower.raw"},
+        {"MiXeD.Raw", "MiXeD.Raw", "MiXeD.Raw"},
+        {"a longer name of a sample.raw", "a longer name of a sample.raw",
+         "a longer name of a sample.raw"},
+        {"esc\x1b[2J.raw", "esc?[2J.raw", "esc?[2J.raw"},
+        {"c1\xc2\x9b.raw", "c1?.raw", "c1\xc2?.raw"},
+        {"bad\xff.raw", "bad?.raw", "bad\xff.raw"},
+        {"caf\xc3\xa9.raw", "caf\xc3\xa9.raw", "caf\xc3\xa9.raw"},
+        {"tab\there.raw", "tab?here.raw", "tab?here.raw"},
+        // A right-to-left override, which would show this as "war.kick".
+        {std::string{'\xe2', '\x80', '\xae'} + "kcik.raw", "?kcik.raw", "\xe2?\xaekcik.raw"}};
     for (const char* locale : {"C.UTF-8", "C"}) {
         for (const Name& name : names) {
             TempDir dir;
