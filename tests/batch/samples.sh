@@ -102,7 +102,11 @@ samples_check() { # label, folder, folder of originals, output file
     done
     # Left untouched and listed with what to do.
     local want
-    for name in cut mixed noise header locked; do
+    local names=(cut mixed noise header locked) listed=5
+    # Where no file can be kept from being written (DOSBox as root on a
+    # file system without the immutable flag), there is none to refuse.
+    if [[ -n ${samples_no_locked:-} ]]; then names=(cut mixed noise header) listed=4; fi
+    for name in "${names[@]}"; do
         if cmp -s "$orig/$name.orig" "$dir/$name.raw"; then
             ok "$label: $name.raw untouched"
         else
@@ -125,10 +129,11 @@ samples_check() { # label, folder, folder of originals, output file
     # The answers that do not depend on what the probe has learnt since.
     [[ ${answer[cut.raw]:-} == "unsigned to byte "* ]] || fail "$label: cut.raw's answer: ${answer[cut.raw]:-}"
     [[ ${answer[noise.raw]:-} == "cannot tell" ]] || fail "$label: noise.raw's answer: ${answer[noise.raw]:-}"
-    [[ ${answer[locked.raw]:-} == "signed" ]] || fail "$label: locked.raw's answer: ${answer[locked.raw]:-}"
+    [[ -n ${samples_no_locked:-} || ${answer[locked.raw]:-} == "signed" ]] ||
+        fail "$label: locked.raw's answer: ${answer[locked.raw]:-}"
     case ${answer[header.raw]:-} in
     "cannot tell" | *8SVX*) ;;
     *) fail "$label: header.raw's answer: ${answer[header.raw]:-}" ;;
     esac
-    if ((${#answer[@]} == 5)); then ok "$label: five files listed"; else fail "$label: ${#answer[@]} files listed"; fi
+    if ((${#answer[@]} == listed)); then ok "$label: $listed files listed"; else fail "$label: ${#answer[@]} files listed"; fi
 }
