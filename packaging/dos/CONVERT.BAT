@@ -46,7 +46,7 @@ GOTO END
 :HEADER
 TYPE ZURPAANS.$$$
 TYPE ZURPAANS.$$$>>ZURPALST.$$$
-ECHO   a header: convert it with a program that reads its format>>ZURPALST.$$$
+ECHO   use a program that reads its format>>ZURPALST.$$$
 GOTO END
 :UNREAD
 TYPE ZURPAANS.$$$
@@ -56,12 +56,12 @@ GOTO END
 :CANNOT
 TYPE ZURPAANS.$$$
 TYPE ZURPAANS.$$$>>ZURPALST.$$$
-ECHO   listen to it both ways; convert it by hand if it sounds right signed>>ZURPALST.$$$
+ECHO   play it both ways; convert by hand if signed>>ZURPALST.$$$
 GOTO END
 :PARTWAY
 TYPE ZURPAANS.$$$
 TYPE ZURPAANS.$$$>>ZURPALST.$$$
-ECHO   part-way or mixed: restore it from its copy, then run this again>>ZURPALST.$$$
+ECHO   restore it from its copy, then run this again>>ZURPALST.$$$
 GOTO END
 :DISK
 TYPE ZURPAANS.$$$>>ZURPALST.$$$
@@ -73,9 +73,9 @@ ECHO   zurpa needs a 386 or later: it is untouched>>ZURPALST.$$$
 GOTO END
 :FAILED
 TYPE ZURPAANS.$$$>>ZURPALST.$$$
-ECHO   zurpa failed part-way: restore it from its copy>>ZURPALST.$$$
+ECHO   zurpa failed: restore it from its copy>>ZURPALST.$$$
 GOTO END
 :REFUSED
 TYPE ZURPAANS.$$$>>ZURPALST.$$$
-ECHO   zurpa refused it: is it read-only, or in use?>>ZURPALST.$$$
+ECHO   zurpa refused it: read-only, or in use?>>ZURPALST.$$$
 :END

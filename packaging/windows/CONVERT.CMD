@@ -50,25 +50,25 @@ goto :eof
 type "%zurpa_answer%"
 goto :eof
 :header
-call :leave "a header: convert it with a program that reads its format"
+call :leave "use a program that reads its format"
 goto :eof
 :unreadable
 call :leave "could not be read: check its name"
 goto :eof
 :cannot_tell
-call :leave "listen to it both ways; convert it by hand if it sounds right signed"
+call :leave "play it both ways; convert by hand if signed"
 goto :eof
 :part_way
-call :leave "part-way or mixed: restore it from its copy, then run this again"
+call :leave "restore it from its copy, then run this again"
 goto :eof
 :disk_failed
 call :note "the disk failed: restore it from its copy"
 goto :eof
 :failed
-call :note "zurpa failed part-way: restore it from its copy"
+call :note "zurpa failed: restore it from its copy"
 goto :eof
 :refused
-call :note "zurpa refused it: is it read-only, or in use?"
+call :note "zurpa refused it: read-only, or in use?"
 goto :eof
 
 rem The answer on the console and in the list, with what to do.

@@ -12,13 +12,13 @@
 # list them with the advice that goes with the answer it got.
 
 # What the recipes say of a file they leave, by the probe's answer.
-advice_part_way='part-way or mixed: restore it from its copy, then run this again'
-advice_cannot_tell='listen to it both ways; convert it by hand if it sounds right signed'
+advice_part_way='restore it from its copy, then run this again'
+advice_cannot_tell='play it both ways; convert by hand if signed'
 advice_unreadable='could not be read: check its name'
-advice_header='a header: convert it with a program that reads its format'
+advice_header='use a program that reads its format'
 # And by zurpa's status, for a file the probe called signed.
-advice_refused='zurpa refused it: is it read-only, or in use?'
-advice_failed='zurpa failed part-way: restore it from its copy'
+advice_refused='zurpa refused it: read-only, or in use?'
+advice_failed='zurpa failed: restore it from its copy'
 advice_disk='the disk failed: restore it from its copy'
 
 samples_flip() { LC_ALL=C tr '\000-\177\200-\377' '\200-\377\000-\177'; }
