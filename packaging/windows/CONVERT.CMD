@@ -27,11 +27,11 @@ type "%zurpa_left%"
 del "%zurpa_left%"
 goto :eof
 
-rem One file, zurpa_name, which "call" is not given: it would expand a % in
-rem the name a second time. The probe's answer, then zurpa if it is signed. The highest
-rem status first, since "if errorlevel N" holds for N and above, and each
-rem test straight after the program, since Wine's "type" and "echo" reset
-rem the status.
+rem One file, named in zurpa_name rather than given to "call", which would
+rem expand a % in the name a second time: the probe's answer, then zurpa
+rem if it is signed. The highest status first, since "if errorlevel N"
+rem holds for N and above, and each test straight after the program, since
+rem Wine's "type" resets the status.
 :one
 zurpa-probe -- "%zurpa_name%" >"%zurpa_answer%"
 if errorlevel 6 goto header
