@@ -234,8 +234,8 @@ int zurpa_main(int argc, char* argv[])
                     "usage: ZURPA <filename>\n");
         return STATUS_OK;
     }
-    // From the open to the close nothing may stop the run part-way.
-    hold_interrupts();
+    // From the open to the close nothing may stop the run part-way: the
+    // open holds the interrupts first, and they are released here.
     // Every cause of failure (missing, read-only, a directory, a device, an
     // empty name, a file in use) gets the one message.
     bool console_is_sample = false;

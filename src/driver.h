@@ -3,12 +3,7 @@
 
 #include <cstdio>
 
-inline constexpr int STATUS_OK = 0;
-inline constexpr int STATUS_NOT_FOUND = 3;
-inline constexpr int STATUS_IO_ERROR = 4;
-// A failure whose repair failed too: past the N of the line the bytes may
-// be in either form or lost.
-inline constexpr int STATUS_DISK_FAILED = 6;
+#include "exit_status.h"
 
 // The whole tool: takes the argument vector, returns the exit status.
 int zurpa_main(int argc, char* argv[]);

@@ -11,7 +11,10 @@
 // sample) that may be written, not the file standard output goes to, and
 // held for this run alone. Returns nullptr otherwise, with
 // console_is_sample set when standard output goes to the named file: then
-// any text written would land in the sample.
+// any text written would land in the sample. Whatever it returns, it holds
+// the interrupts first (hold_interrupts), so that they are held from the
+// open on, and on Linux before the lease, whose notice comes as a signal:
+// the caller releases them after the close, or after the refusal.
 std::FILE* open_sample(const char* name, bool& console_is_sample);
 
 // What sample_length gives for a stream that has no length to keep to

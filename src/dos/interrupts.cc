@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "dos.h"
+#include "exit_status.h"
 #include "interrupts.h"
 
 namespace {
@@ -104,5 +105,5 @@ void release_interrupts()
     // Status 3, as Microsoft's C libraries end a program on Ctrl-C; DOS's
     // own ending would give 0, which a batch cannot tell from success.
     if (zurpa_dos_break_pending != 0)
-        dos_exit(3);
+        dos_exit(STATUS_INTERRUPTED);
 }

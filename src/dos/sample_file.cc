@@ -4,6 +4,7 @@
 #include "sample_file.h"
 
 #include "dos.h"
+#include "interrupts.h"
 
 // The refusal at the entry on a processor older than the 386, for
 // function 09h.
@@ -11,6 +12,7 @@ extern "C" const char zurpa_old_processor_text[] = "ZURPA needs a 386 or later.\
 
 std::FILE* open_sample(const char* name, bool& console_is_sample)
 {
+    hold_interrupts();
     // DOS cannot tell whether standard output is the same file.
     console_is_sample = false;
     std::FILE* stream = std::fopen(name, "r+b");

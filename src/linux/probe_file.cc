@@ -5,24 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "kernel_files.h"
+#include "examined_file.h"
 #include "probe_file.h"
 
 const char PROBE_NAME[] = "zurpa-probe";
 
 namespace {
-
-bool same_file(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Opens the file that path_fd names, for reading. Non-blocking, so that the
-// open neither waits for a lease nor lets a FIFO put in by a swap hold it up.
-int open_examined(int path_fd, const char* name)
-{
-    return reopen_examined(path_fd, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
 
 // A zurpa run holds a write lease on its file, and any open for reading
 // breaks it: the non-blocking open is refused, but the break has begun, and
@@ -32,13 +20,12 @@ int open_examined(int path_fd, const char* name)
 // that the probe reads the file as the run left it, not bytes that change
 // between its passes. Only through /proc/self/fd, the very regular file
 // examined: a blocking open by name could meet a FIFO and wait for ever.
-int open_after_lease(int path_fd)
+int open_after_lease(const ExaminedFile& examined)
 {
-    char self[32];
-    static_cast<void>(std::snprintf(self, sizeof self, "/proc/self/fd/%d", path_fd));
+    const SelfName self = self_name(examined);
     int fd = -1;
     do {
-        fd = open(self, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        fd = open(self.text, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -52,30 +39,21 @@ bool is_help_request(const char* /*arg*/)
 
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
-    // Examined through a descriptor that opens nothing (O_PATH): a device
-    // is never opened, not even for reading.
-    const int path_fd = open(name, O_PATH | O_CLOEXEC);
-    if (path_fd < 0)
+    ExaminedFile examined;
+    if (!examine_file(name, examined))
         return nullptr;
-    struct stat examined {};
-    if (fstat(path_fd, &examined) != 0 || !S_ISREG(examined.st_mode) ||
-        on_kernel_file_system(path_fd)) {
-        close(path_fd);
+    if (!S_ISREG(examined.status.st_mode) || on_kernel_file_system(examined.path_fd)) {
+        close_examined(examined);
         return nullptr;
     }
-    int fd = open_examined(path_fd, name);
+    int fd = reopen_examined(examined, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == EWOULDBLOCK)
-        fd = open_after_lease(path_fd);
-    close(path_fd);
-    if (fd < 0)
-        return nullptr;
+        fd = open_after_lease(examined);
     struct stat opened {};
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &opened) != 0 || !same_file(opened, examined) || flags == -1 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        close(fd);
+    const bool kept = fd >= 0 && keep_examined(fd, examined, opened);
+    close_examined(examined);
+    if (!kept)
         return nullptr;
-    }
     std::FILE* stream = fdopen(fd, "rb");
     if (stream == nullptr) {
         close(fd);

@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kernel_files.h"
+#include "examined_file.h"
+#include "interrupts.h"
 #include "lease_notice.h"
 #include "sample_file.h"
 
@@ -34,11 +35,6 @@ bool standard_descriptors_open()
         }
     }
     return true;
-}
-
-bool same_file(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Not in every <linux/magic.h>; the kernel's own values.
@@ -95,15 +91,6 @@ bool is_sample(int path_fd, const struct stat& sample)
            !on_kernel_file_system(path_fd);
 }
 
-// Opens the file that path_fd names for reading and writing. Non-blocking,
-// so that the open neither waits for another process's lease nor lets a
-// FIFO put in by a swap hold it up; cleared before any I/O all the same.
-// O_RDWR without O_CREAT or O_TRUNC is what the update mode "r+b" asks for.
-int open_for_update(int path_fd, const char* name)
-{
-    return reopen_examined(path_fd, name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
 // While zurpa holds a write lease, another process's open or truncate of the
 // file through the same inode waits (up to the kernel's lease-break-time)
 // and the run goes on to the end of the file all the same. No lease tells
@@ -148,8 +135,8 @@ long long lease_break_ns()
 }
 
 // The notice must not end the process, which is SIGIO's default, where the
-// run's hold has not put its own handler there (in-process callers); what
-// it tells is asked for with F_GETLEASE.
+// run's hold could not put its own handler there; what it tells is asked
+// for with F_GETLEASE.
 extern "C" void ignore_lease_notice(int /*sig*/) {}
 
 // A lease can be had only with no other open of the file, and by its owner
@@ -188,39 +175,34 @@ bool take_lease(int fd)
 
 std::FILE* open_sample(const char* name, bool& console_is_sample)
 {
+    hold_interrupts();
     console_is_sample = false;
     if (!standard_descriptors_open())
         return nullptr;
-    const int path_fd = open(name, O_PATH | O_CLOEXEC);
-    if (path_fd < 0)
+    ExaminedFile examined;
+    if (!examine_file(name, examined))
         return nullptr;
     // Asked before anything can refuse the file: a refused sample that is
     // also standard output (`zurpa ro.raw >>ro.raw`) would take the message.
-    struct stat sample {};
     struct stat console {};
-    const bool examined = fstat(path_fd, &sample) == 0;
-    console_is_sample =
-        examined && fstat(STDOUT_FILENO, &console) == 0 &&
-        (same_file(console, sample) || other_view(STDOUT_FILENO, console, path_fd, sample));
-    if (!examined || console_is_sample || !is_sample(path_fd, sample)) {
-        close(path_fd);
+    console_is_sample = fstat(STDOUT_FILENO, &console) == 0 &&
+                        (same_file(console, examined.status) ||
+                         other_view(STDOUT_FILENO, console, examined.path_fd, examined.status));
+    if (console_is_sample || !is_sample(examined.path_fd, examined.status)) {
+        close_examined(examined);
         return nullptr;
     }
-    const int fd = open_for_update(path_fd, name);
-    close(path_fd);
-    if (fd < 0)
-        return nullptr;
+    // For reading and writing: O_RDWR without O_CREAT or O_TRUNC is what the
+    // update mode "r+b" asks for.
+    const int fd = reopen_examined(examined, name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     struct stat opened {};
-    const int flags = fcntl(fd, F_GETFL);
-    // The same file that was examined; held by no other run (two runs on
-    // one file would flip some blocks twice).
-    if (fstat(fd, &opened) != 0 || !same_file(opened, sample) ||
-        flock(fd, LOCK_EX | LOCK_NB) != 0 || flags == -1 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        close(fd);
+    const bool kept = fd >= 0 && keep_examined(fd, examined, opened);
+    close_examined(examined);
+    if (!kept)
         return nullptr;
-    }
-    if (!take_lease(fd)) {
+    // Held by no other run (two runs on one file would flip some blocks
+    // twice).
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !take_lease(fd)) {
         close(fd);
         return nullptr;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "exit_status.h"
 #include "interrupts.h"
 
 namespace {
@@ -39,5 +40,5 @@ void release_interrupts()
     static_cast<void>(SetConsoleCtrlHandler(note_event, FALSE));
     // Status 3, as Microsoft's C library ends a program on Ctrl-C.
     if (pending != 0)
-        std::exit(3);
+        std::exit(STATUS_INTERRUPTED);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "interrupts.h"
 #include "sample_file.h"
 
 namespace {
@@ -36,6 +37,7 @@ bool console_is(const char* name)
 
 std::FILE* open_sample(const char* name, bool& console_is_sample)
 {
+    hold_interrupts();
     console_is_sample = console_is(name);
     if (console_is_sample)
         return nullptr;

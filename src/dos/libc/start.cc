@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "dos.h"
+#include "exit_status.h"
 
 int main(int argc, char* argv[]);
 
@@ -65,7 +66,7 @@ zurpa_old_processor:
     movw $zurpa_old_processor_text, %dx # each program's own, ending in '$'
     movb $0x09, %ah
     int $0x21
-    movw $0x4C05, %ax               # status 5
+    movw $0x4C05, %ax               # STATUS_OLD_PROCESSOR, checked below
     int $0x21
 
     .arch i386
@@ -98,6 +99,8 @@ zurpa_386:
     pushl %ebx
     calll zurpa_dos_start
 )");
+
+static_assert(STATUS_OLD_PROCESSOR == 5, "the start-up's function 4Ch ends with status 5");
 
 namespace {
 

@@ -1,13 +1,14 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "kernel_files.h"
+#include "examined_file.h"
 
 namespace {
 
@@ -43,12 +44,52 @@ bool on_kernel_file_system(int fd)
     return std::ranges::find(KERNEL_FILE_SYSTEMS, type) != std::ranges::end(KERNEL_FILE_SYSTEMS);
 }
 
-int reopen_examined(int path_fd, const char* name, int flags)
+bool examine_file(const char* name, ExaminedFile& file)
 {
-    char self[32];
-    static_cast<void>(std::snprintf(self, sizeof self, "/proc/self/fd/%d", path_fd));
-    const int fd = open(self, flags);
+    file.path_fd = open(name, O_PATH | O_CLOEXEC);
+    if (file.path_fd < 0)
+        return false;
+    if (fstat(file.path_fd, &file.status) != 0) {
+        close_examined(file);
+        return false;
+    }
+    return true;
+}
+
+void close_examined(ExaminedFile& file)
+{
+    if (file.path_fd >= 0)
+        close(file.path_fd);
+    file.path_fd = -1;
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+SelfName self_name(const ExaminedFile& file)
+{
+    SelfName name{};
+    static_cast<void>(std::snprintf(name.text, sizeof name.text, "/proc/self/fd/%d", file.path_fd));
+    return name;
+}
+
+int reopen_examined(const ExaminedFile& file, const char* name, int flags)
+{
+    const int fd = open(self_name(file).text, flags);
     if (fd >= 0 || errno != ENOENT)
         return fd;
     return open(name, flags);
+}
+
+bool keep_examined(int fd, const ExaminedFile& file, struct stat& opened)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &opened) != 0 || !same_file(opened, file.status) || flags == -1 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return false;
+    }
+    return true;
 }
