@@ -30,6 +30,9 @@ constexpr int LOOSE_REACH = 4;
 // other way, it is a jump across the wrap point, which sound never makes.
 constexpr int FAINT_STEP = 16;
 constexpr int FAINT_REACH = 2;
+// The samples past the crossing byte that each side of a strong passage
+// keeps clear of the other reading's rails.
+constexpr unsigned CLEAR = 2;
 // A cut whose cost is within this many passages of the best one fits as
 // well: a stray passage or two must not pin a boundary to one page.
 constexpr long long TOLERANCE = 2;
@@ -135,6 +138,25 @@ bool held_at_rail(const unsigned char* p, std::size_t room, unsigned char flip,
     return first == 1 && room > 0 && static_cast<unsigned char>(*p ^ flip) == crossing;
 }
 
+// Whether a side keeps clear of the other reading's rails: its first
+// CLEAR samples past the crossing byte, at p, p + stride, ..., keep the
+// crossing's sign and lie more than 1 from zero. Sound of the other form
+// driven into clipping jumps from rail to rail and rings or dithers there
+// between jumps: read this way, each jump is a small step through zero
+// whose sides fall back to zero, or over it, within a sample or two.
+bool clear_of_rails(const unsigned char* p, std::ptrdiff_t stride, std::size_t room,
+                    unsigned char flip, unsigned char crossing)
+{
+    if (room < CLEAR)
+        return false;
+    for (unsigned k = 0; k < CLEAR; ++k, p += stride) {
+        const auto flipped = static_cast<unsigned char>(*p ^ flip);
+        if (((flipped ^ crossing) & 0x80) != 0 || byte_distance(flipped) <= 1)
+            return false;
+    }
+    return true;
+}
+
 // Looks at the pair window[i], window[i + 1], whose top bits differ and
 // which lie at most a loose step apart around the circle, so that one of
 // the two readings passes through its zero there. The window holds every
@@ -194,7 +216,9 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     const int smooth_weaker = sides[0].smooth_reach < sides[1].smooth_reach ? sides[0].smooth_reach
                                                                             : sides[1].smooth_reach;
     if (step <= STRONG_STEP && sides[0].smooth_samples >= 2 && sides[1].smooth_samples >= 2 &&
-        smooth_weaker >= STRONG_REACH && smooth_weaker >= step)
+        smooth_weaker >= STRONG_REACH && smooth_weaker >= step &&
+        clear_of_rails(window + i - 1, -1, room_before, flip, before) &&
+        clear_of_rails(window + i + 2, 1, room_after, flip, after))
         ++counts.strong[reading];
 }
 
@@ -276,6 +300,19 @@ bool quiet_enough(unsigned char values)
     return count == 1 || count >= 3;
 }
 
+// Whether the sound next to a run of silence at either end of the file
+// starts near it. A level clipped at a rail of the other form, converted,
+// is one form's silence too; but the sound beside it then jumps from the
+// other rail.
+bool joins(unsigned char run, unsigned char next, unsigned reading, bool whole_file)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    int step = sample(run, flip) - sample(next, flip);
+    if (step < 0)
+        step = -step;
+    return whole_file || step <= LOOSE_STEP;
+}
+
 // Whether a cut at offset, with the strong excess here before it, is ruled
 // out for a file wholly in the reading being checked: the strong passages
 // on one side cost more than the tolerance, or the faint ones there decide
@@ -289,20 +326,62 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
     const PassageCounts& total = state.total;
     const long long last = state.final_excess;
     const bool in_lead = (state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
-                         quiet_enough(state.quiet_lead_values[r]);
+                         quiet_enough(state.quiet_lead_values[r]) &&
+                         joins(0, state.quiet_lead_next[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
+                               state.quiet_lead_open[r]);
     if (offset > 0 && !in_lead) {
         const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
         if (!strong && !faint_decides(before.faint[r], before.faint[other]))
             state.whole_holds = false;
     }
-    const bool in_trail =
-        offset >= state.quiet_trail_start[r] && quiet_enough(state.quiet_trail_values[r]);
+    const bool in_trail = offset >= state.quiet_trail_start[r] &&
+                          quiet_enough(state.quiet_trail_values[r]) &&
+                          joins(0, state.quiet_trail_before[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
+                                state.quiet_trail_start[r] == 0);
     if (offset < state.length && !in_trail) {
         const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
         if (!strong && !faint_decides(total.faint[r] - before.faint[r],
                                       total.faint[other] - before.faint[other]))
             state.whole_holds = false;
     }
+}
+
+// Notes the form that the page ending at offset shows by itself, if any:
+// the full decision over its own passages. Sound of one form never passes
+// it for the other; a page that a power cut left converted among pages not
+// converted does, wherever it lies.
+void note_page(DetectorState& state, unsigned long long offset)
+{
+    const unsigned long long start = offset > PAGE ? (offset - 1) / PAGE * PAGE : 0;
+    const PassageCounts& c = state.counts;
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        const unsigned other = 1 - reading;
+        if (!decides(c.strong[reading] - state.page_strong[reading],
+                     c.loose[other] - state.page_loose[other]))
+            continue;
+        if (!state.page_shown[reading]) {
+            state.page_shown[reading] = true;
+            state.first_shown_end[reading] = offset;
+        }
+        state.last_shown_start[reading] = start;
+        if (state.page_form != reading + 1) {
+            state.form_changes += state.page_form != 0 ? 1U : 0U;
+            state.page_form = reading + 1;
+        }
+    }
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        state.page_strong[reading] = c.strong[reading];
+        state.page_loose[reading] = c.loose[reading];
+    }
+}
+
+// Whether the pages that show a form by themselves fit a file wholly in
+// first, or first to low and second from high on.
+bool pages_fit(const DetectorState& state, unsigned first, unsigned second, unsigned long long low,
+               unsigned long long high)
+{
+    return !(state.page_shown[second] && state.first_shown_end[second] <= low) &&
+           !(state.page_shown[first] && state.last_shown_start[first] >= high);
 }
 
 // Where a page or a block ends next.
@@ -366,6 +445,9 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
         state.block_strong[SIGNED] = state.counts.strong[SIGNED];
         state.block_strong[UNSIGNED] = state.counts.strong[UNSIGNED];
     }
+    const bool page_end = offset == state.next_page || offset == state.length;
+    if (state.pass == 0 && page_end && offset > state.next_page - PAGE)
+        note_page(state, offset);
     if (offset == state.next_page)
         state.next_page += PAGE;
     if (offset == state.next_block)
@@ -489,6 +571,7 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
             if (bytes[i] != state.lead_value) {
                 state.lead_open = false;
                 state.lead_end = state.fed + i;
+                state.lead_next = bytes[i];
                 break;
             }
         }
@@ -498,6 +581,8 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
         --run;
     if (run > 0 || bytes[count - 1] != state.trail_value) {
         state.trail_start = state.fed + run;
+        if (run > 0)
+            state.trail_before = bytes[run - 1];
         state.trail_value = bytes[count - 1];
         merge(state.before_trail, state.in_trail);
         state.in_trail = {};
@@ -513,6 +598,7 @@ void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t co
             if (bit == 0) {
                 state.quiet_lead_open[reading] = false;
                 state.quiet_lead_end[reading] = state.fed + i;
+                state.quiet_lead_next[reading] = bytes[i];
             }
             state.quiet_lead_values[reading] |= static_cast<unsigned char>(bit);
         }
@@ -526,6 +612,7 @@ void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t co
         }
         if (run > 0) {
             state.quiet_trail_start[reading] = state.fed + run;
+            state.quiet_trail_before[reading] = bytes[run - 1];
             state.quiet_trail_values[reading] = 0;
         }
         state.quiet_trail_values[reading] |= static_cast<unsigned char>(values);
@@ -548,10 +635,12 @@ void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t cou
 bool no_cut_fits(const DetectorState& state, unsigned reading)
 {
     ExcessRange start = state.after_lead;
-    if (!silent(state.lead_value, reading))
+    if (!silent(state.lead_value, reading) ||
+        !joins(state.lead_value, state.lead_next, reading, state.lead_open))
         merge(start, state.in_lead);
     ExcessRange end = state.before_trail;
-    if (!silent(state.trail_value, reading))
+    if (!silent(state.trail_value, reading) ||
+        !joins(state.trail_value, state.trail_before, reading, state.trail_start == 0))
         merge(end, state.in_trail);
     const long long last = state.final_excess;
     return reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
@@ -674,6 +763,13 @@ SampleVerdict detector_verdict(const DetectorState& state)
         return verdict;
     const PassageCounts& total = state.total;
 
+    // Pages that show the two forms by themselves, turn and turn about more
+    // than once: no one boundary explains them.
+    if (state.form_changes >= 2) {
+        verdict.form = SampleForm::mixed;
+        return verdict;
+    }
+
     if (state.inside[0] || state.inside[1]) {
         // Part-way: each side must pass the decision by itself, and only
         // one order may.
@@ -687,7 +783,8 @@ SampleVerdict detector_verdict(const DetectorState& state)
             const PassageCounts& high = state.at_high[order];
             passes[order] = decides(low.strong[first], low.loose[second]) &&
                             decides(total.strong[second] - high.strong[second],
-                                    total.loose[first] - high.loose[first]);
+                                    total.loose[first] - high.loose[first]) &&
+                            pages_fit(state, first, second, state.low[order], state.high[order]);
         }
         if (passes[0] == passes[1])
             return verdict;
@@ -707,7 +804,7 @@ SampleVerdict detector_verdict(const DetectorState& state)
         const bool holds = state.checking_whole
                                ? state.whole_reading == reading && state.whole_holds
                                : no_cut_fits(state, reading);
-        if (holds)
+        if (holds && pages_fit(state, reading, 1 - reading, state.length, state.length))
             verdict.form = reading == SIGNED ? SampleForm::signed_form : SampleForm::unsigned_form;
         return verdict;
     }

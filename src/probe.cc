@@ -21,8 +21,12 @@ void help()
                 "One line per file: its name, then signed, unsigned, cannot tell,\n"
                 "cannot read, or a part-way answer such as\n"
                 "  unsigned to byte LO, signed from byte HI\n"
+                "or, where pages of both forms lie scattered (as a power cut may leave\n"
+                "them; restore such a file from its copy),\n"
+                "  mixed signed and unsigned\n"
                 "Exit status, the largest over the files: 0 signed, 1 unsigned,\n"
-                "2 converted part-way, 3 cannot tell, 4 cannot read, 5 usage error.\n");
+                "2 converted part-way or mixed, 3 cannot tell, 4 cannot read,\n"
+                "5 usage error.\n");
 }
 
 // What a verdict's line says after the name, and the status it stands for.
@@ -42,6 +46,9 @@ int show(const char* name, const SampleVerdict& verdict)
     case SampleForm::signed_then_unsigned:
         std::printf("%s: signed to byte %llu, unsigned from byte %llu\n", name, verdict.low,
                     verdict.high);
+        return PROBE_PART_WAY;
+    case SampleForm::mixed:
+        std::printf("%s: mixed signed and unsigned\n", name);
         return PROBE_PART_WAY;
     case SampleForm::cannot_tell:
         break;
