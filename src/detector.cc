@@ -30,9 +30,6 @@ constexpr int LOOSE_REACH = 4;
 // other way, it is a jump across the wrap point, which sound never makes.
 constexpr int FAINT_STEP = 16;
 constexpr int FAINT_REACH = 2;
-// The samples past the crossing byte that each side of a strong passage
-// keeps clear of the other reading's rails.
-constexpr unsigned CLEAR = 2;
 // A cut whose cost is within this many passages of the best one fits as
 // well: a stray passage or two must not pin a boundary to one page.
 constexpr long long TOLERANCE = 2;
@@ -130,31 +127,20 @@ bool moves_smoothly(const unsigned char* p, std::size_t room, unsigned char flip
     return ((flipped ^ crossing) & 0x80) == 0 && d >= first && d - first <= STRONG_STEP;
 }
 
-// Whether a side whose crossing byte (flipped) lies first away from zero
-// is held there: the next byte, at p if there is room, is the same.
-bool held_at_rail(const unsigned char* p, std::size_t room, unsigned char flip,
-                  unsigned char crossing, int first)
-{
-    return first == 1 && room > 0 && static_cast<unsigned char>(*p ^ flip) == crossing;
-}
-
-// Whether a side keeps clear of the other reading's rails: its first
-// CLEAR samples past the crossing byte, at p, p + stride, ..., keep the
-// crossing's sign and lie more than 1 from zero. Sound of the other form
-// driven into clipping jumps from rail to rail and rings or dithers there
-// between jumps: read this way, each jump is a small step through zero
-// whose sides fall back to zero, or over it, within a sample or two.
+// Whether a side keeps clear of the other reading's rails: the two samples
+// past the crossing byte, at p and p + stride, keep the crossing's sign and
+// lie more than 1 from zero. Sound of the other form driven into clipping
+// jumps from rail to rail and rings or dithers there between jumps: read
+// this way, each jump is a small step through zero whose sides fall back
+// to zero, or over it, within a sample or two.
 bool clear_of_rails(const unsigned char* p, std::ptrdiff_t stride, std::size_t room,
                     unsigned char flip, unsigned char crossing)
 {
-    if (room < CLEAR)
-        return false;
-    for (unsigned k = 0; k < CLEAR; ++k, p += stride) {
-        const auto flipped = static_cast<unsigned char>(*p ^ flip);
-        if (((flipped ^ crossing) & 0x80) != 0 || byte_distance(flipped) <= 1)
-            return false;
-    }
-    return true;
+    // Folded to the crossing's side, the byte must lie in 0x01 to 0x7F.
+    const auto fold = static_cast<unsigned char>(flip ^ ((crossing & 0x80) != 0 ? 0xFF : 0x00));
+    const auto a = static_cast<unsigned char>(p[0] ^ fold);
+    return room >= 2 && static_cast<unsigned char>(a - 1) < 0x7F &&
+           static_cast<unsigned char>((p[stride] ^ fold) - 1) < 0x7F;
 }
 
 // Looks at the pair window[i], window[i + 1], whose top bits differ and
@@ -184,13 +170,6 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     const std::size_t left_after = size - (i + 2);
     const std::size_t room_after = left_after < SIDE - 1 ? left_after : SIDE - 1;
     const int first[2] = {byte_distance(before), byte_distance(after)};
-    // The bytes 1 away from this reading's zero are the other reading's
-    // rails. A side held there is what a tone clipped in the other form
-    // leaves where it jumps from rail to rail: such a passage tells
-    // nothing either way.
-    if (held_at_rail(window + i - 1, room_before, flip, before, first[0]) ||
-        held_at_rail(window + i + 2, room_after, flip, after, first[1]))
-        return;
     // Most pairs in noise can only be loose passages: the step is too large
     // for a faint one, and a strong one needs each side's next sample to
     // move smoothly away from zero. Those need only the loose reach.
