@@ -18,10 +18,12 @@ constexpr unsigned long long BLOCK = 65535;         // zurpa converts a block at
 constexpr unsigned SIDE = 16;                       // most samples looked at on each side
 constexpr std::size_t HEAD = 2 * std::size_t{SIDE}; // bytes of a piece joined to the kept tail
 // A strong passage: a step of at most 48, at least 2 samples each side moving
-// away from zero, the weaker side reaching 8 and at least the step (which a
-// two-level square never does).
+// away from zero, the weaker side reaching 4 and at least the step (which a
+// two-level square never does), and each side clear of the other reading's
+// rails (clear_of_rails). With the clearance, a reach of 8 bought nothing
+// on the corpora and cost quiet clips their verdicts.
 constexpr int STRONG_STEP = 48;
-constexpr int STRONG_REACH = 8;
+constexpr int STRONG_REACH = 4;
 // A loose passage: a step of at most 64, each side reaching 4.
 constexpr int LOOSE_STEP = 64;
 constexpr int LOOSE_REACH = 4;
