@@ -386,18 +386,19 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
         if (offset < state.length)
             widen(offset < state.trail_start ? state.before_trail : state.in_trail, here);
         const PassageCounts& c = state.counts;
-        state.prefix_passes[0] =
-            state.prefix_passes[0] || decides(c.strong[UNSIGNED], c.loose[SIGNED]);
-        state.prefix_passes[1] =
-            state.prefix_passes[1] || decides(c.strong[SIGNED], c.loose[UNSIGNED]);
+        state.prefix_passes[UNSIGNED_THEN_SIGNED] = state.prefix_passes[UNSIGNED_THEN_SIGNED] ||
+                                                    decides(c.strong[UNSIGNED], c.loose[SIGNED]);
+        state.prefix_passes[SIGNED_THEN_UNSIGNED] = state.prefix_passes[SIGNED_THEN_UNSIGNED] ||
+                                                    decides(c.strong[SIGNED], c.loose[UNSIGNED]);
     } else if (state.checking_whole) {
         check_cut(state, offset, here);
     } else {
-        // [0]: a cut after an unsigned part costs the signed passages
-        // before it and the unsigned ones after it, so the best cuts are
-        // where the excess is lowest; [1] the other way round.
-        const bool fits[2] = {here <= state.lowest_excess + TOLERANCE,
-                              here >= state.highest_excess - TOLERANCE};
+        // A cut after an unsigned part costs the signed passages before
+        // it and the unsigned ones after it, so the best cuts are where the
+        // excess is lowest; the other order the other way round.
+        bool fits[2] = {};
+        fits[UNSIGNED_THEN_SIGNED] = here <= state.lowest_excess + TOLERANCE;
+        fits[SIGNED_THEN_UNSIGNED] = here >= state.highest_excess - TOLERANCE;
         for (unsigned order = 0; order < 2; ++order) {
             if (!fits[order])
                 continue;
@@ -703,15 +704,17 @@ bool detector_end_pass(DetectorState& state)
         const long long lowest = state.lowest_excess;
         const long long highest = state.highest_excess;
         const long long last = state.final_excess;
-        state.inside[0] = lowest + TOLERANCE < 0 && lowest + TOLERANCE < last;
-        state.inside[1] = highest - TOLERANCE > 0 && highest - TOLERANCE > last;
+        state.inside[UNSIGNED_THEN_SIGNED] = lowest + TOLERANCE < 0 && lowest + TOLERANCE < last;
+        state.inside[SIGNED_THEN_UNSIGNED] = highest - TOLERANCE > 0 && highest - TOLERANCE > last;
     }
     // The second pass finds the span of a cut; it is needed only when the
     // part before it can pass the decision for some candidate.
-    bool again = pass == 0 && !state.fed_wrong &&
-                 ((state.inside[0] && state.prefix_passes[0]) ||
-                  (state.inside[1] && state.prefix_passes[1]));
-    if (pass == 0 && !state.fed_wrong && !state.inside[0] && !state.inside[1]) {
+    bool again =
+        pass == 0 && !state.fed_wrong &&
+        ((state.inside[UNSIGNED_THEN_SIGNED] && state.prefix_passes[UNSIGNED_THEN_SIGNED]) ||
+         (state.inside[SIGNED_THEN_UNSIGNED] && state.prefix_passes[SIGNED_THEN_UNSIGNED]));
+    if (pass == 0 && !state.fed_wrong && !state.inside[UNSIGNED_THEN_SIGNED] &&
+        !state.inside[SIGNED_THEN_UNSIGNED]) {
         // A whole form the strong passages leave a cut open for: weigh the
         // open cuts by their faint passages in one more pass.
         for (unsigned reading = 0; reading < 2; ++reading) {
@@ -751,14 +754,14 @@ SampleVerdict detector_verdict(const DetectorState& state)
         return verdict;
     }
 
-    if (state.inside[0] || state.inside[1]) {
+    if (state.inside[UNSIGNED_THEN_SIGNED] || state.inside[SIGNED_THEN_UNSIGNED]) {
         // Part-way: each side must pass the decision by itself, and only
         // one order may.
         bool passes[2] = {};
         for (unsigned order = 0; order < 2; ++order) {
             if (!state.inside[order] || !state.found[order])
                 continue;
-            const unsigned first = order == 0 ? UNSIGNED : SIGNED;
+            const unsigned first = order == UNSIGNED_THEN_SIGNED ? UNSIGNED : SIGNED;
             const unsigned second = 1 - first;
             const PassageCounts& low = state.at_low[order];
             const PassageCounts& high = state.at_high[order];
@@ -767,11 +770,12 @@ SampleVerdict detector_verdict(const DetectorState& state)
                                     total.loose[first] - high.loose[first]) &&
                             pages_fit(state, first, second, state.low[order], state.high[order]);
         }
-        if (passes[0] == passes[1])
+        if (passes[UNSIGNED_THEN_SIGNED] == passes[SIGNED_THEN_UNSIGNED])
             return verdict;
-        const unsigned order = passes[0] ? 0 : 1;
-        verdict.form =
-            order == 0 ? SampleForm::unsigned_then_signed : SampleForm::signed_then_unsigned;
+        const unsigned order =
+            passes[UNSIGNED_THEN_SIGNED] ? UNSIGNED_THEN_SIGNED : SIGNED_THEN_UNSIGNED;
+        verdict.form = order == UNSIGNED_THEN_SIGNED ? SampleForm::unsigned_then_signed
+                                                     : SampleForm::signed_then_unsigned;
         verdict.low = state.low[order];
         verdict.high = state.high[order];
         return verdict;
@@ -790,4 +794,9 @@ SampleVerdict detector_verdict(const DetectorState& state)
         return verdict;
     }
     return verdict;
+}
+
+const PassageCounts& detector_counts(const DetectorState& state)
+{
+    return state.total;
 }

@@ -40,6 +40,13 @@ struct ExcessRange {
     long long high = 0;
 };
 
+// The two orders a cut-off run leaves, as indices of the fields kept for
+// each below.
+enum CutOrder : unsigned {
+    UNSIGNED_THEN_SIGNED = 0, // a run converting a signed file
+    SIGNED_THEN_UNSIGNED = 1, // a run turning an unsigned file back
+};
+
 struct DetectorState {
     unsigned long long length = 0; // the file's length, as given at the start
     unsigned pass = 0;             // the pass being fed, from 0
@@ -88,7 +95,7 @@ struct DetectorState {
     bool blocks_show[2] = {true, true};
 
     // From the second pass, for the two orders a cut-off run leaves
-    // ([0] unsigned then signed, [1] signed then unsigned): whether a
+    // (indexed by CutOrder): whether a
     // boundary inside the file fits best, and the span of the candidates
     // that fit with the counts at its two ends.
     bool inside[2] = {};
@@ -147,3 +154,6 @@ bool detector_end_pass(DetectorState& state);
 
 // The answer, once detector_end_pass has returned false.
 SampleVerdict detector_verdict(const DetectorState& state);
+
+// The passages counted over the whole file, once the first pass has ended.
+const PassageCounts& detector_counts(const DetectorState& state);

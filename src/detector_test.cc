@@ -113,8 +113,10 @@ TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
             DetectorState in_pieces;
             const SampleVerdict verdict = probe(file, pieces, &in_pieces);
             for (unsigned reading = 0; reading < 2; ++reading) {
-                EXPECT_EQ(in_pieces.total.strong[reading], at_once.total.strong[reading]);
-                EXPECT_EQ(in_pieces.total.loose[reading], at_once.total.loose[reading]);
+                EXPECT_EQ(detector_counts(in_pieces).strong[reading],
+                          detector_counts(at_once).strong[reading]);
+                EXPECT_EQ(detector_counts(in_pieces).loose[reading],
+                          detector_counts(at_once).loose[reading]);
             }
             EXPECT_EQ(verdict.form, whole.form) << cut << " in pieces of " << pieces[0];
             EXPECT_EQ(verdict.low, whole.low) << cut << " in pieces of " << pieces[0];
@@ -277,10 +279,10 @@ TEST(Detector, CountsPassagesAtTheirEdges)
         file.insert(file.end(), 40, 0x00);
         DetectorState state;
         probe(file, {file.size()}, &state);
-        EXPECT_EQ(state.total.loose[0], c.loose) << c.what;
-        EXPECT_EQ(state.total.faint[0], c.faint) << c.what;
-        EXPECT_EQ(state.total.strong[0] + state.total.strong[1] + state.total.loose[1] +
-                      state.total.faint[1],
+        EXPECT_EQ(detector_counts(state).loose[0], c.loose) << c.what;
+        EXPECT_EQ(detector_counts(state).faint[0], c.faint) << c.what;
+        EXPECT_EQ(detector_counts(state).strong[0] + detector_counts(state).strong[1] +
+                      detector_counts(state).loose[1] + detector_counts(state).faint[1],
                   0U)
             << c.what;
     }
