@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the corpus runs: fetches Debian packages into a cache folder
 # (kept between runs) and unpacks them there. The caller defines skip().
 #
