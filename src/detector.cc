@@ -18,10 +18,12 @@ constexpr unsigned long long BLOCK = 65535;         // zurpa converts a block at
 constexpr unsigned SIDE = 16;                       // most samples looked at on each side
 constexpr std::size_t HEAD = 2 * std::size_t{SIDE}; // bytes of a piece joined to the kept tail
 // A strong passage: a step of at most 48, at least 2 samples each side moving
-// away from zero, the weaker side reaching 8 and at least the step (which a
-// two-level square never does).
+// away from zero, the weaker side reaching 4 and at least the step (which a
+// two-level square never does), and each side clear of the other reading's
+// rails (clear_of_rails). With the clearance, a reach of 8 bought nothing
+// on the corpora and cost quiet clips their verdicts.
 constexpr int STRONG_STEP = 48;
-constexpr int STRONG_REACH = 8;
+constexpr int STRONG_REACH = 4;
 // A loose passage: a step of at most 64, each side reaching 4.
 constexpr int LOOSE_STEP = 64;
 constexpr int LOOSE_REACH = 4;
@@ -127,12 +129,20 @@ bool moves_smoothly(const unsigned char* p, std::size_t room, unsigned char flip
     return ((flipped ^ crossing) & 0x80) == 0 && d >= first && d - first <= STRONG_STEP;
 }
 
-// Whether a side whose crossing byte (flipped) lies first away from zero
-// is held there: the next byte, at p if there is room, is the same.
-bool held_at_rail(const unsigned char* p, std::size_t room, unsigned char flip,
-                  unsigned char crossing, int first)
+// Whether a side keeps clear of the other reading's rails: the two samples
+// past the crossing byte, at p and p + stride, keep the crossing's sign and
+// lie more than 1 from zero. Sound of the other form driven into clipping
+// jumps from rail to rail and rings or dithers there between jumps: read
+// this way, each jump is a small step through zero whose sides fall back
+// to zero, or over it, within a sample or two.
+bool clear_of_rails(const unsigned char* p, std::ptrdiff_t stride, std::size_t room,
+                    unsigned char flip, unsigned char crossing)
 {
-    return first == 1 && room > 0 && static_cast<unsigned char>(*p ^ flip) == crossing;
+    // Folded to the crossing's side, the byte must lie in 0x01 to 0x7F.
+    const auto fold = static_cast<unsigned char>(flip ^ ((crossing & 0x80) != 0 ? 0xFF : 0x00));
+    const auto a = static_cast<unsigned char>(p[0] ^ fold);
+    return room >= 2 && static_cast<unsigned char>(a - 1) < 0x7F &&
+           static_cast<unsigned char>((p[stride] ^ fold) - 1) < 0x7F;
 }
 
 // Looks at the pair window[i], window[i + 1], whose top bits differ and
@@ -162,13 +172,6 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     const std::size_t left_after = size - (i + 2);
     const std::size_t room_after = left_after < SIDE - 1 ? left_after : SIDE - 1;
     const int first[2] = {byte_distance(before), byte_distance(after)};
-    // The bytes 1 away from this reading's zero are the other reading's
-    // rails. A side held there is what a tone clipped in the other form
-    // leaves where it jumps from rail to rail: such a passage tells
-    // nothing either way.
-    if (held_at_rail(window + i - 1, room_before, flip, before, first[0]) ||
-        held_at_rail(window + i + 2, room_after, flip, after, first[1]))
-        return;
     // Most pairs in noise can only be loose passages: the step is too large
     // for a faint one, and a strong one needs each side's next sample to
     // move smoothly away from zero. Those need only the loose reach.
@@ -194,7 +197,9 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
     const int smooth_weaker = sides[0].smooth_reach < sides[1].smooth_reach ? sides[0].smooth_reach
                                                                             : sides[1].smooth_reach;
     if (step <= STRONG_STEP && sides[0].smooth_samples >= 2 && sides[1].smooth_samples >= 2 &&
-        smooth_weaker >= STRONG_REACH && smooth_weaker >= step)
+        smooth_weaker >= STRONG_REACH && smooth_weaker >= step &&
+        clear_of_rails(window + i - 1, -1, room_before, flip, before) &&
+        clear_of_rails(window + i + 2, 1, room_after, flip, after))
         ++counts.strong[reading];
 }
 
@@ -276,6 +281,19 @@ bool quiet_enough(unsigned char values)
     return count == 1 || count >= 3;
 }
 
+// Whether the sound next to a run of silence at either end of the file
+// starts near it. A level clipped at a rail of the other form, converted,
+// is one form's silence too; but the sound beside it then jumps from the
+// other rail.
+bool joins(unsigned char run, unsigned char next, unsigned reading, bool whole_file)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    int step = sample(run, flip) - sample(next, flip);
+    if (step < 0)
+        step = -step;
+    return whole_file || step <= LOOSE_STEP;
+}
+
 // Whether a cut at offset, with the strong excess here before it, is ruled
 // out for a file wholly in the reading being checked: the strong passages
 // on one side cost more than the tolerance, or the faint ones there decide
@@ -289,20 +307,62 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
     const PassageCounts& total = state.total;
     const long long last = state.final_excess;
     const bool in_lead = (state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
-                         quiet_enough(state.quiet_lead_values[r]);
+                         quiet_enough(state.quiet_lead_values[r]) &&
+                         joins(0, state.quiet_lead_next[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
+                               state.quiet_lead_open[r]);
     if (offset > 0 && !in_lead) {
         const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
         if (!strong && !faint_decides(before.faint[r], before.faint[other]))
             state.whole_holds = false;
     }
-    const bool in_trail =
-        offset >= state.quiet_trail_start[r] && quiet_enough(state.quiet_trail_values[r]);
+    const bool in_trail = offset >= state.quiet_trail_start[r] &&
+                          quiet_enough(state.quiet_trail_values[r]) &&
+                          joins(0, state.quiet_trail_before[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
+                                state.quiet_trail_start[r] == 0);
     if (offset < state.length && !in_trail) {
         const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
         if (!strong && !faint_decides(total.faint[r] - before.faint[r],
                                       total.faint[other] - before.faint[other]))
             state.whole_holds = false;
     }
+}
+
+// Notes the form that the page ending at offset shows by itself, if any:
+// the full decision over its own passages. Sound of one form never passes
+// it for the other; a page that a power cut left converted among pages not
+// converted does, wherever it lies.
+void note_page(DetectorState& state, unsigned long long offset)
+{
+    const unsigned long long start = offset > PAGE ? (offset - 1) / PAGE * PAGE : 0;
+    const PassageCounts& c = state.counts;
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        const unsigned other = 1 - reading;
+        if (!decides(c.strong[reading] - state.page_strong[reading],
+                     c.loose[other] - state.page_loose[other]))
+            continue;
+        if (!state.page_shown[reading]) {
+            state.page_shown[reading] = true;
+            state.first_shown_end[reading] = offset;
+        }
+        state.last_shown_start[reading] = start;
+        if (state.page_form != reading + 1) {
+            state.form_changes += state.page_form != 0 ? 1U : 0U;
+            state.page_form = reading + 1;
+        }
+    }
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        state.page_strong[reading] = c.strong[reading];
+        state.page_loose[reading] = c.loose[reading];
+    }
+}
+
+// Whether the pages that show a form by themselves fit a file wholly in
+// first, or first to low and second from high on.
+bool pages_fit(const DetectorState& state, unsigned first, unsigned second, unsigned long long low,
+               unsigned long long high)
+{
+    return !(state.page_shown[second] && state.first_shown_end[second] <= low) &&
+           !(state.page_shown[first] && state.last_shown_start[first] >= high);
 }
 
 // Where a page or a block ends next.
@@ -326,18 +386,19 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
         if (offset < state.length)
             widen(offset < state.trail_start ? state.before_trail : state.in_trail, here);
         const PassageCounts& c = state.counts;
-        state.prefix_passes[0] =
-            state.prefix_passes[0] || decides(c.strong[UNSIGNED], c.loose[SIGNED]);
-        state.prefix_passes[1] =
-            state.prefix_passes[1] || decides(c.strong[SIGNED], c.loose[UNSIGNED]);
+        state.prefix_passes[UNSIGNED_THEN_SIGNED] = state.prefix_passes[UNSIGNED_THEN_SIGNED] ||
+                                                    decides(c.strong[UNSIGNED], c.loose[SIGNED]);
+        state.prefix_passes[SIGNED_THEN_UNSIGNED] = state.prefix_passes[SIGNED_THEN_UNSIGNED] ||
+                                                    decides(c.strong[SIGNED], c.loose[UNSIGNED]);
     } else if (state.checking_whole) {
         check_cut(state, offset, here);
     } else {
-        // [0]: a cut after an unsigned part costs the signed passages
-        // before it and the unsigned ones after it, so the best cuts are
-        // where the excess is lowest; [1] the other way round.
-        const bool fits[2] = {here <= state.lowest_excess + TOLERANCE,
-                              here >= state.highest_excess - TOLERANCE};
+        // A cut after an unsigned part costs the signed passages before
+        // it and the unsigned ones after it, so the best cuts are where the
+        // excess is lowest; the other order the other way round.
+        bool fits[2] = {};
+        fits[UNSIGNED_THEN_SIGNED] = here <= state.lowest_excess + TOLERANCE;
+        fits[SIGNED_THEN_UNSIGNED] = here >= state.highest_excess - TOLERANCE;
         for (unsigned order = 0; order < 2; ++order) {
             if (!fits[order])
                 continue;
@@ -366,6 +427,9 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
         state.block_strong[SIGNED] = state.counts.strong[SIGNED];
         state.block_strong[UNSIGNED] = state.counts.strong[UNSIGNED];
     }
+    const bool page_end = offset == state.next_page || offset == state.length;
+    if (state.pass == 0 && page_end && offset > state.next_page - PAGE)
+        note_page(state, offset);
     if (offset == state.next_page)
         state.next_page += PAGE;
     if (offset == state.next_block)
@@ -489,6 +553,7 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
             if (bytes[i] != state.lead_value) {
                 state.lead_open = false;
                 state.lead_end = state.fed + i;
+                state.lead_next = bytes[i];
                 break;
             }
         }
@@ -498,6 +563,8 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
         --run;
     if (run > 0 || bytes[count - 1] != state.trail_value) {
         state.trail_start = state.fed + run;
+        if (run > 0)
+            state.trail_before = bytes[run - 1];
         state.trail_value = bytes[count - 1];
         merge(state.before_trail, state.in_trail);
         state.in_trail = {};
@@ -513,6 +580,7 @@ void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t co
             if (bit == 0) {
                 state.quiet_lead_open[reading] = false;
                 state.quiet_lead_end[reading] = state.fed + i;
+                state.quiet_lead_next[reading] = bytes[i];
             }
             state.quiet_lead_values[reading] |= static_cast<unsigned char>(bit);
         }
@@ -526,6 +594,7 @@ void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t co
         }
         if (run > 0) {
             state.quiet_trail_start[reading] = state.fed + run;
+            state.quiet_trail_before[reading] = bytes[run - 1];
             state.quiet_trail_values[reading] = 0;
         }
         state.quiet_trail_values[reading] |= static_cast<unsigned char>(values);
@@ -548,10 +617,12 @@ void keep_tail(DetectorState& state, const unsigned char* bytes, std::size_t cou
 bool no_cut_fits(const DetectorState& state, unsigned reading)
 {
     ExcessRange start = state.after_lead;
-    if (!silent(state.lead_value, reading))
+    if (!silent(state.lead_value, reading) ||
+        !joins(state.lead_value, state.lead_next, reading, state.lead_open))
         merge(start, state.in_lead);
     ExcessRange end = state.before_trail;
-    if (!silent(state.trail_value, reading))
+    if (!silent(state.trail_value, reading) ||
+        !joins(state.trail_value, state.trail_before, reading, state.trail_start == 0))
         merge(end, state.in_trail);
     const long long last = state.final_excess;
     return reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
@@ -633,15 +704,17 @@ bool detector_end_pass(DetectorState& state)
         const long long lowest = state.lowest_excess;
         const long long highest = state.highest_excess;
         const long long last = state.final_excess;
-        state.inside[0] = lowest + TOLERANCE < 0 && lowest + TOLERANCE < last;
-        state.inside[1] = highest - TOLERANCE > 0 && highest - TOLERANCE > last;
+        state.inside[UNSIGNED_THEN_SIGNED] = lowest + TOLERANCE < 0 && lowest + TOLERANCE < last;
+        state.inside[SIGNED_THEN_UNSIGNED] = highest - TOLERANCE > 0 && highest - TOLERANCE > last;
     }
     // The second pass finds the span of a cut; it is needed only when the
     // part before it can pass the decision for some candidate.
-    bool again = pass == 0 && !state.fed_wrong &&
-                 ((state.inside[0] && state.prefix_passes[0]) ||
-                  (state.inside[1] && state.prefix_passes[1]));
-    if (pass == 0 && !state.fed_wrong && !state.inside[0] && !state.inside[1]) {
+    bool again =
+        pass == 0 && !state.fed_wrong &&
+        ((state.inside[UNSIGNED_THEN_SIGNED] && state.prefix_passes[UNSIGNED_THEN_SIGNED]) ||
+         (state.inside[SIGNED_THEN_UNSIGNED] && state.prefix_passes[SIGNED_THEN_UNSIGNED]));
+    if (pass == 0 && !state.fed_wrong && !state.inside[UNSIGNED_THEN_SIGNED] &&
+        !state.inside[SIGNED_THEN_UNSIGNED]) {
         // A whole form the strong passages leave a cut open for: weigh the
         // open cuts by their faint passages in one more pass.
         for (unsigned reading = 0; reading < 2; ++reading) {
@@ -674,26 +747,35 @@ SampleVerdict detector_verdict(const DetectorState& state)
         return verdict;
     const PassageCounts& total = state.total;
 
-    if (state.inside[0] || state.inside[1]) {
+    // Pages that show the two forms by themselves, turn and turn about more
+    // than once: no one boundary explains them.
+    if (state.form_changes >= 2) {
+        verdict.form = SampleForm::mixed;
+        return verdict;
+    }
+
+    if (state.inside[UNSIGNED_THEN_SIGNED] || state.inside[SIGNED_THEN_UNSIGNED]) {
         // Part-way: each side must pass the decision by itself, and only
         // one order may.
         bool passes[2] = {};
         for (unsigned order = 0; order < 2; ++order) {
             if (!state.inside[order] || !state.found[order])
                 continue;
-            const unsigned first = order == 0 ? UNSIGNED : SIGNED;
+            const unsigned first = order == UNSIGNED_THEN_SIGNED ? UNSIGNED : SIGNED;
             const unsigned second = 1 - first;
             const PassageCounts& low = state.at_low[order];
             const PassageCounts& high = state.at_high[order];
             passes[order] = decides(low.strong[first], low.loose[second]) &&
                             decides(total.strong[second] - high.strong[second],
-                                    total.loose[first] - high.loose[first]);
+                                    total.loose[first] - high.loose[first]) &&
+                            pages_fit(state, first, second, state.low[order], state.high[order]);
         }
-        if (passes[0] == passes[1])
+        if (passes[UNSIGNED_THEN_SIGNED] == passes[SIGNED_THEN_UNSIGNED])
             return verdict;
-        const unsigned order = passes[0] ? 0 : 1;
-        verdict.form =
-            order == 0 ? SampleForm::unsigned_then_signed : SampleForm::signed_then_unsigned;
+        const unsigned order =
+            passes[UNSIGNED_THEN_SIGNED] ? UNSIGNED_THEN_SIGNED : SIGNED_THEN_UNSIGNED;
+        verdict.form = order == UNSIGNED_THEN_SIGNED ? SampleForm::unsigned_then_signed
+                                                     : SampleForm::signed_then_unsigned;
         verdict.low = state.low[order];
         verdict.high = state.high[order];
         return verdict;
@@ -707,9 +789,14 @@ SampleVerdict detector_verdict(const DetectorState& state)
         const bool holds = state.checking_whole
                                ? state.whole_reading == reading && state.whole_holds
                                : no_cut_fits(state, reading);
-        if (holds)
+        if (holds && pages_fit(state, reading, 1 - reading, state.length, state.length))
             verdict.form = reading == SIGNED ? SampleForm::signed_form : SampleForm::unsigned_form;
         return verdict;
     }
     return verdict;
+}
+
+const PassageCounts& detector_counts(const DetectorState& state)
+{
+    return state.total;
 }

@@ -12,6 +12,7 @@ enum class SampleForm {
     unsigned_form,        // every byte reads as an unsigned sample
     unsigned_then_signed, // converted part-way: unsigned before low, signed from high on
     signed_then_unsigned, // turned back part-way: signed before low, unsigned from high on
+    mixed,                // pages of both forms, more than one boundary apart
     cannot_tell,          // the evidence does not decide it
 };
 
@@ -37,6 +38,13 @@ struct PassageCounts {
 struct ExcessRange {
     long long low = 1;
     long long high = 0;
+};
+
+// The two orders a cut-off run leaves, as indices of the fields kept for
+// each below.
+enum CutOrder : unsigned {
+    UNSIGNED_THEN_SIGNED = 0, // a run converting a signed file
+    SIGNED_THEN_UNSIGNED = 1, // a run turning an unsigned file back
 };
 
 struct DetectorState {
@@ -87,7 +95,7 @@ struct DetectorState {
     bool blocks_show[2] = {true, true};
 
     // From the second pass, for the two orders a cut-off run leaves
-    // ([0] unsigned then signed, [1] signed then unsigned): whether a
+    // (indexed by CutOrder): whether a
     // boundary inside the file fits best, and the span of the candidates
     // that fit with the counts at its two ends.
     bool inside[2] = {};
@@ -96,6 +104,17 @@ struct DetectorState {
     unsigned long long high[2] = {};
     PassageCounts at_low[2];
     PassageCounts at_high[2];
+
+    // The pages that show a form by themselves, from the first pass: the
+    // counts where this page began, where the first page that showed each
+    // form ends and the last begins, the form the last such page showed (0
+    // none, else reading + 1) and how often that changed.
+    unsigned long long page_strong[2] = {};
+    unsigned long long page_loose[2] = {};
+    unsigned long long first_shown_end[2] = {};
+    unsigned long long last_shown_start[2] = {};
+    unsigned page_form = 0;
+    unsigned form_changes = 0;
 
     // When the strong passages leave a cut at a quiet page untold, a second
     // pass weighs each such cut by the faint passages on its two sides:
@@ -108,10 +127,18 @@ struct DetectorState {
     bool quiet_lead_open[2] = {true, true}; // no loud byte seen yet
     unsigned char quiet_lead_values[2] = {};
     unsigned char quiet_trail_values[2] = {};
+    // The bytes beside the runs and quiet stretches at the ends: the first
+    // after the opening one, the last before the closing one.
+    unsigned char lead_next = 0;
+    unsigned char trail_before = 0;
+    unsigned char quiet_lead_next[2] = {};
+    unsigned char quiet_trail_before[2] = {};
     // From the first pass, for the two orders: whether the part before
     // some candidate passes the decision in its first form. Without one,
     // that order cannot be the answer, and noise needs no second pass.
     bool prefix_passes[2] = {};
+    // Whether some page showed each form by itself (with the page counts).
+    bool page_shown[2] = {};
 };
 
 // Starts a probe of a file of length bytes.
@@ -127,3 +154,6 @@ bool detector_end_pass(DetectorState& state);
 
 // The answer, once detector_end_pass has returned false.
 SampleVerdict detector_verdict(const DetectorState& state);
+
+// The passages counted over the whole file, once the first pass has ended.
+const PassageCounts& detector_counts(const DetectorState& state);

@@ -81,6 +81,8 @@ const char* name(SampleForm form)
         return "unsigned then signed";
     case SampleForm::signed_then_unsigned:
         return "signed then unsigned";
+    case SampleForm::mixed:
+        return "mixed";
     case SampleForm::cannot_tell:
         break;
     }
@@ -111,8 +113,10 @@ TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
             DetectorState in_pieces;
             const SampleVerdict verdict = probe(file, pieces, &in_pieces);
             for (unsigned reading = 0; reading < 2; ++reading) {
-                EXPECT_EQ(in_pieces.total.strong[reading], at_once.total.strong[reading]);
-                EXPECT_EQ(in_pieces.total.loose[reading], at_once.total.loose[reading]);
+                EXPECT_EQ(detector_counts(in_pieces).strong[reading],
+                          detector_counts(at_once).strong[reading]);
+                EXPECT_EQ(detector_counts(in_pieces).loose[reading],
+                          detector_counts(at_once).loose[reading]);
             }
             EXPECT_EQ(verdict.form, whole.form) << cut << " in pieces of " << pieces[0];
             EXPECT_EQ(verdict.low, whole.low) << cut << " in pieces of " << pieces[0];
@@ -275,10 +279,10 @@ TEST(Detector, CountsPassagesAtTheirEdges)
         file.insert(file.end(), 40, 0x00);
         DetectorState state;
         probe(file, {file.size()}, &state);
-        EXPECT_EQ(state.total.loose[0], c.loose) << c.what;
-        EXPECT_EQ(state.total.faint[0], c.faint) << c.what;
-        EXPECT_EQ(state.total.strong[0] + state.total.strong[1] + state.total.loose[1] +
-                      state.total.faint[1],
+        EXPECT_EQ(detector_counts(state).loose[0], c.loose) << c.what;
+        EXPECT_EQ(detector_counts(state).faint[0], c.faint) << c.what;
+        EXPECT_EQ(detector_counts(state).strong[0] + detector_counts(state).strong[1] +
+                      detector_counts(state).loose[1] + detector_counts(state).faint[1],
                   0U)
             << c.what;
     }
@@ -483,6 +487,62 @@ TEST(Detector, AClippedToneIsNeverTakenForTheOtherForm)
             EXPECT_TRUE(as_unsigned == SampleForm::unsigned_form ||
                         as_unsigned == SampleForm::cannot_tell)
                 << hz << " Hz, gain " << gain << ": " << name(as_unsigned);
+        }
+    }
+}
+
+// A level clipped at the signed rail +127, converted, is 0xFF: signed
+// silence. Cut off after it, the file opens with a run of signed silence
+// beside sound that starts at the rail, so it is no whole signed file.
+TEST(Detector, AConvertedRailLevelIsNoSilenceBeforeSound)
+{
+    Bytes file(PAGE * 2, 0x7F);
+    const Bytes rest = tones(BLOCK * 2, 5);
+    for (std::size_t i = 0; i < 64; ++i)
+        file.push_back(static_cast<unsigned char>(127 - i));
+    file.insert(file.end(), rest.begin(), rest.end());
+    EXPECT_NE(name(probe(converted(file, PAGE * 2)).form),
+              std::string(name(SampleForm::signed_form)));
+    // Turned back the same way: the level at -128, converted, is 0x00.
+    const Bytes other = converted(file, file.size());
+    EXPECT_NE(name(probe(converted(other, PAGE * 2)).form),
+              std::string(name(SampleForm::unsigned_form)));
+}
+
+// What a power cut leaves: the blocks confirmed converted, then pages
+// further on that were written back and pages that were not. No answer may
+// claim one form, or one boundary, of bytes that are not so.
+TEST(Detector, PagesLeftConvertedAtRandomAreMixed)
+{
+    const Bytes sound = tones(BLOCK * 40, 6);
+    std::mt19937 random(7); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same pages every run
+    struct Case {
+        std::size_t blocks; // converted from the start
+        std::size_t pages;  // converted at random after them
+    };
+    for (const Case c : {Case{0, 100}, Case{0, 3}, Case{10, 1}, Case{10, 2}, Case{10, 50},
+                         Case{25, 7}, Case{39, 1}}) {
+        for (const bool turned_back : {false, true}) {
+            Bytes file =
+                converted(turned_back ? converted(sound, sound.size()) : sound, c.blocks * BLOCK);
+            const std::size_t first = (c.blocks * BLOCK + PAGE - 1) / PAGE;
+            const std::size_t last = file.size() / PAGE;
+            for (std::size_t p = 0; p < c.pages; ++p) {
+                const std::size_t page = first + random() % (last - first);
+                for (std::size_t i = page * PAGE; i < (page + 1) * PAGE && i < file.size(); ++i)
+                    file[i] = static_cast<unsigned char>(file[i] ^ 0x80U);
+            }
+            const SampleVerdict verdict = probe(file);
+            const bool claims_one_form = verdict.form == SampleForm::signed_form ||
+                                         verdict.form == SampleForm::unsigned_form;
+            EXPECT_FALSE(claims_one_form)
+                << c.blocks << " blocks, " << c.pages << " pages: " << name(verdict.form);
+            EXPECT_FALSE(verdict.low == verdict.high && verdict.low != 0)
+                << c.blocks << " blocks, " << c.pages << " pages: boundary at " << verdict.low;
+            if (c.pages > 1 || c.blocks > 0) {
+                EXPECT_EQ(name(verdict.form), std::string("mixed"))
+                    << c.blocks << " blocks, " << c.pages << " pages";
+            }
         }
     }
 }

@@ -21,13 +21,16 @@ void help()
                 "where a conversion that was cut off stopped. It only reads the files.\n"
                 "One line per file: its name, then signed, unsigned, cannot tell,\n"
                 "cannot read, or a part-way answer such as\n"
-                "  unsigned to byte LO, signed from byte HI\n");
+                "  unsigned to byte LO, signed from byte HI\n"
+                "or, where pages of both forms lie scattered (as a power cut may leave\n"
+                "them; restore such a file from its copy),\n"
+                "  mixed signed and unsigned\n");
     // In two pieces: DOS's runtime formats at most 512 bytes at a time.
     std::printf("A file with a header (IFF, AIFF, WAV, .au, VOC, a module, an archive)\n"
                 "is named: NAME: IFF 8SVX file, not a raw sample.\n"
                 "Exit status, the largest over the files: 0 signed, 1 unsigned,\n"
-                "2 converted part-way, 3 cannot tell, 6 a header, 4 cannot read,\n"
-                "5 usage error (6 ranks between 3 and 4).\n");
+                "2 converted part-way or mixed, 3 cannot tell, 6 a header, 4 cannot\n"
+                "read, 5 usage error (6 ranks between 3 and 4).\n");
 }
 
 // What a verdict's line says after the name, and the status it stands for.
@@ -47,6 +50,9 @@ int show(const char* name, const SampleVerdict& verdict)
     case SampleForm::signed_then_unsigned:
         std::printf("%s: signed to byte %llu, unsigned from byte %llu\n", name, verdict.low,
                     verdict.high);
+        return PROBE_PART_WAY;
+    case SampleForm::mixed:
+        std::printf("%s: mixed signed and unsigned\n", name);
         return PROBE_PART_WAY;
     case SampleForm::cannot_tell:
         break;

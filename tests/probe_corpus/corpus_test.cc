@@ -246,6 +246,15 @@ int main(int argc, char** argv)
     std::size_t long_clips = 0;
     std::size_t long_decided = 0;
     std::size_t adversaries = 0;
+    // Real clips by size: 1 to 4 KiB, 4 to 16, 16 to 64, 64 or more.
+    std::size_t by_size[4] = {};
+    std::size_t decided_by_size[4] = {};
+    auto size_class = [](std::size_t size) {
+        return size < 4096 ? 0 : size < 16384 ? 1 : size < 65536 ? 2 : 3;
+    };
+    for (const Case& c : cases)
+        if (c.real_clip && c.bytes.size() >= 1024)
+            ++by_size[size_class(c.bytes.size())];
     for (const Case& c : cases) {
         const SampleVerdict v = probe(c.bytes);
         const bool part_way =
@@ -268,6 +277,8 @@ int main(int argc, char** argv)
         }
         if (c.real_clip) {
             ++clips_decided;
+            if (c.bytes.size() >= 1024)
+                ++decided_by_size[size_class(c.bytes.size())];
             if (c.bytes.size() >= 16384)
                 ++long_decided;
         }
@@ -278,6 +289,10 @@ int main(int argc, char** argv)
     std::printf("probe corpus: %zu modules, %zu 8-bit WAV files; %zu clip cases (each clip in "
                 "both forms) of which %zu decided, %zu of %zu at 16 KiB or more\n",
                 modules, wavs, clip_cases, clips_decided, long_decided, long_clips);
+    std::printf("probe corpus: clips decided by size: 1-4 KiB %zu of %zu, 4-16 KiB %zu of %zu, "
+                "16-64 KiB %zu of %zu, 64 KiB+ %zu of %zu\n",
+                decided_by_size[0], by_size[0], decided_by_size[1], by_size[1], decided_by_size[2],
+                by_size[2], decided_by_size[3], by_size[3]);
     std::printf("probe corpus: %zu cut-off files, %zu located (%zu exact, %zu within 64 bytes); "
                 "%zu adversaries\n",
                 cut_off, located, exact, near, adversaries);
