@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 // The text with each {XXXX} spelled as that code point's UTF-8, so that no
@@ -75,8 +77,6 @@ TEST_P(ShownName, ControlsAsQuestionMarksTheRestAsItIs)
 constexpr NameCharset UTF8 = NameCharset::utf8;
 constexpr NameCharset EIGHT_BIT = NameCharset::eight_bit;
 constexpr NameCharset CODE_PAGE = NameCharset::code_page;
-
-const auto case_label = [](const auto& p) { return std::string(p.param.label); };
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ShownName,

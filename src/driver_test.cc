@@ -12,11 +12,9 @@
 #include "fake_file.h"
 #include "sample_block.h"
 #include "sample_data.h"
+#include "test_support.h"
 
 namespace {
-
-// Names each parameterised case after its label.
-const auto case_label = [](const auto& p) { return std::string(p.param.label); };
 
 constexpr std::size_t BLOCK = BLOCK_LIMIT;
 

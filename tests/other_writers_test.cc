@@ -25,15 +25,13 @@
 
 #include "run_tool.h"
 #include "sample_data.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string PHASES = " Reading... Converting... Writing... Done!";
-// For the tool under strace: LeakSanitizer, in a sanitized build, cannot
-// run under a tracer.
-const char* const LEAKS_UNCHECKED = "ASAN_OPTIONS=detect_leaks=0";
 
 TEST(OtherWriters, AFileAnotherProcessHasOpenIsLeftAlone)
 {
@@ -124,21 +122,13 @@ ToolRun release(const HeldRun& held)
 }
 
 // A run as the unprivileged "nobody" on a file of root's, writable by all,
-// can take no lease on it (only the owner can). The tool runs from a copy in
-// the test's folder, opened to all, since the build tree may lie under a
-// home that nobody cannot enter.
+// can take no lease on it (only the owner can).
 fs::path lease_denied(const fs::path& dir, const fs::path& file)
 {
     using fs::perms;
     fs::permissions(file, perms::owner_read | perms::owner_write | perms::group_read |
                               perms::group_write | perms::others_read | perms::others_write);
-    const auto open_to_all = perms::owner_all | perms::group_exec | perms::group_read |
-                             perms::others_exec | perms::others_read;
-    fs::permissions(dir, open_to_all);
-    fs::path tool = dir / "zurpa";
-    fs::copy_file(tool_path(), tool);
-    fs::permissions(tool, open_to_all);
-    return tool;
+    return tool_for_nobody(dir);
 }
 
 // Without a lease, a cut before the write-back is seen: nothing goes back
@@ -172,8 +162,8 @@ TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
 // returns two seconds late, and meanwhile the test cuts the file.
 TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
 {
-    const char* const strace = "/usr/bin/strace";
-    if (geteuid() != 0 || access(strace, X_OK) != 0)
+    const fs::path strace = find_strace();
+    if (geteuid() != 0 || strace.empty())
         GTEST_SKIP() << "needs root, to run the tool as a user who may take no lease, and strace";
     TempDir dir;
     const std::string sample = signed_sample(50000);
@@ -282,7 +272,7 @@ TEST_P(LeaseBreak, ARunThatLostItsLeaseSeesTheCut)
 INSTANTIATE_TEST_SUITE_P(Notice, LeaseBreak,
                          testing::Values(NoticeCase{"delivered", false},
                                          NoticeCase{"blocked", true}),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         case_label);
 
 // The pid of pid's child that runs program, once there is one (0 if none
 // comes): strace starts children of its own to try the system first.
@@ -339,8 +329,8 @@ class LeaseLost : public testing::TestWithParam<LostCase> {};
 // counted. strace holds the run there: the write starts seconds late.
 TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
 {
-    const char* const strace = "/usr/bin/strace";
-    if (geteuid() != 0 || access(strace, X_OK) != 0)
+    const fs::path strace = find_strace();
+    if (geteuid() != 0 || strace.empty())
         GTEST_SKIP() << "needs root, to shorten the lease-break-time, and strace";
     const LostCase& c = GetParam();
     const LeaseBreakTime short_lease(c.lease_seconds);
@@ -371,7 +361,7 @@ TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
 INSTANTIATE_TEST_SUITE_P(Stopped, LeaseLost,
                          testing::Values(LostCase{"inside_the_file", "1", 2, "3000000"},
                                          LostCase{"at_the_last_block", "2", 4, "3500000"}),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         case_label);
 
 // With no other open of the file, zurpa holds a lease on it: another
 // process cannot open it meanwhile (a non-blocking open is refused, a
@@ -511,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Mounted, CutThroughAnotherPath,
                                          PathsCase{"overlayfs_upper", "overlayfs", false},
                                          PathsCase{"bindfs_mount", "bindfs", true},
                                          PathsCase{"bindfs_source", "bindfs", false}),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         case_label);
 
 class ThroughAnotherPath : public testing::TestWithParam<const char*> {};
 
