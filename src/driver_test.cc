@@ -99,4 +99,44 @@ INSTANTIATE_TEST_SUITE_P(
                  WRITTEN + "Write error! 200000 bytes converted.\n", STATUS_IO_ERROR, 200000}),
     case_label);
 
+struct PaddingCase {
+    const char* label;
+    const char* name;  // as shown, in capitals already
+    std::string field; // the start of the console line, up to " Reading... "
+};
+
+class NameField : public testing::TestWithParam<PaddingCase> {};
+
+// The name fills a field of 13 columns; a longer one is shown whole.
+TEST_P(NameField, IsPaddedToThirteenColumnsAndNeverCut)
+{
+    FakeFile file;
+    file.bytes = signed_sample(1000);
+    std::FILE* stream = open_fake(file);
+    ASSERT_NE(stream, nullptr);
+    char* text = nullptr;
+    std::size_t text_size = 0;
+    std::FILE* console = open_memstream(&text, &text_size);
+    ASSERT_NE(console, nullptr);
+
+    const int status = convert_stream(stream, GetParam().name, console);
+    std::fclose(console);
+    const std::string shown(text, text_size);
+    std::free(text);
+
+    EXPECT_EQ(status, STATUS_OK);
+    EXPECT_EQ(shown, GetParam().field + " Reading... " + DONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameField,
+    testing::Values(PaddingCase{"nine_characters", "SNARE.RAW", "SNARE.RAW    "},
+                    PaddingCase{"eight_characters", "KICK.RAW", "KICK.RAW     "},
+                    PaddingCase{"mixed_with_digits", "BASS-2_Z.S8", "BASS-2_Z.S8  "},
+                    PaddingCase{"twelve_characters", "ABCDEFGH.RAW", "ABCDEFGH.RAW "},
+                    PaddingCase{"thirteen_characters", "ABCDEFGHI.RAW", "ABCDEFGHI.RAW"},
+                    PaddingCase{"longer_than_the_field", "SAMPLES/DRUMS/HIHAT.RAW",
+                                "SAMPLES/DRUMS/HIHAT.RAW"}),
+    case_label);
+
 } // namespace

@@ -413,42 +413,16 @@ TEST_P(DisplayName, ShowsUpperCasedPaddedNameAndKeepsTheFileName)
     EXPECT_EQ(read_file(dir.path / GetParam().arg), unsigned_form(sample));
 }
 
-// In UTF-8, whole characters pass and the rest shows as '?'; in any other
-// character set the bytes 0x80 to 0x9F are controls, even inside what
-// would be UTF-8 (U+00DB is C3 9B, and 9B alone is CSI).
-INSTANTIATE_TEST_SUITE_P(
-    Names, DisplayName,
-    testing::Values(
-        NameCase{"lower_case", "snare.raw", "SNARE.RAW    "},
-        NameCase{"eight_characters", "kick.raw", "KICK.RAW     "},
-        NameCase{"mixed_with_digits", "Bass-2_z.S8", "BASS-2_Z.S8  "},
-        NameCase{"twelve_characters", "abcdefgh.raw", "ABCDEFGH.RAW "},
-        NameCase{"thirteen_characters", "abcdefghi.raw", "ABCDEFGHI.RAW"},
-        NameCase{"path_longer_than_the_field", "samples/drums/hihat.raw",
-                 "SAMPLES/DRUMS/HIHAT.RAW"},
-        NameCase{"control_bytes_as_question_marks", "a\x1b]2;x\x07\x7f\tb.raw", "A?]2;X???B.RAW"},
-        NameCase{"escape_sequence", "\x1b[31mred.raw", "?[31MRED.RAW "},
-        NameCase{"utf8_letters_pass_whole",
-                 "caf\xc3\xa9\xc3\x9b\xd0\xb4\xe3\x83\x89\xf0\x9f\x8e\xb5.raw",
-                 "CAF\xc3\xa9\xc3\x9b\xd0\xb4\xe3\x83\x89\xf0\x9f\x8e\xb5.RAW"},
-        NameCase{"utf8_c1_controls",
-                 "a\xc2\x9b"
-                 "31m\xc2\x85.raw",
-                 "A?31M?.RAW   "},
-        NameCase{"not_utf8", "raw\x9b\xff\xc3(\xe0\x80\xaf\xed\xa0\x80.s8",
-                 "RAW???"
-                 "(??????.S8"},
-        NameCase{"c_locale_c1_bytes", "\xc3\x9b\x9b\xc3\xa9.raw", "\xc3??\xc3\xa9.RAW    ", "C"},
-        NameCase{"latin1_locale_c1_bytes", "\x9b\xe9t\xe9.raw", "?\xe9T\xe9.RAW     ", "POSIX"},
-        // Locales this machine does not have, as for a static build in a
-        // bare root: the name's own character set is taken.
-        NameCase{"missing_utf8_locale", "caf\xc3\xa9\xc2\x9b.raw", "CAF\xc3\xa9?.RAW   ",
-                 "xx_YY.UTF-8"},
-        NameCase{"missing_utf8_locale_other_spelling", "\xc3\x9b.raw", "\xc3\x9b.RAW       ",
-                 "xx_YY.utf8@euro"},
-        NameCase{"missing_latin1_locale", "caf\xc3\xa9\xc2\x9b.raw", "CAF\xc3\xa9\xc2?.RAW  ",
-                 "xx_YY.ISO-8859-1"}),
-    case_label);
+// The shown name end to end: the caller's locale picks how the bytes above
+// 127 are taken, the name is shown in capitals in its field, and the file
+// keeps its own name. In the C locale the bytes 0x80 to 0x9F are controls,
+// even inside what would be UTF-8 (U+00DB is C3 9B, and 9B alone is CSI).
+// The other names, the field and the locales are tested in process
+// (display_name_test.cc, driver_test.cc, linux/console_test.cc).
+INSTANTIATE_TEST_SUITE_P(Names, DisplayName,
+                         testing::Values(NameCase{"c_locale_c1_bytes", "\xc3\x9b\x9b\xc3\xa9.raw",
+                                                  "\xc3??\xc3\xa9.RAW    ", "C"}),
+                         case_label);
 
 class Sizes : public testing::TestWithParam<std::size_t> {};
 
