@@ -27,6 +27,23 @@ struct LoopCase {
     std::size_t converted; // bytes that end up in unsigned form
 };
 
+// Runs the block loop over stream, shown as name; what it printed.
+std::string convert_shown(std::FILE* stream, const char* name, int& status)
+{
+    char* text = nullptr;
+    std::size_t text_size = 0;
+    std::FILE* console = open_memstream(&text, &text_size);
+    if (console == nullptr) {
+        ADD_FAILURE() << "open_memstream";
+        return {};
+    }
+    status = convert_stream(stream, name, console);
+    std::fclose(console);
+    std::string shown(text, text_size);
+    std::free(text);
+    return shown;
+}
+
 class BlockLoop : public testing::TestWithParam<LoopCase> {};
 
 TEST_P(BlockLoop, ReportsTheOutcomeAndKeepsWhatWasWritten)
@@ -40,15 +57,8 @@ TEST_P(BlockLoop, ReportsTheOutcomeAndKeepsWhatWasWritten)
     std::FILE* stream = open_fake(file);
     ASSERT_NE(stream, nullptr);
 
-    char* text = nullptr;
-    std::size_t text_size = 0;
-    std::FILE* console = open_memstream(&text, &text_size);
-    ASSERT_NE(console, nullptr);
-
-    const int status = convert_stream(stream, "FAKE.RAW", console);
-    std::fclose(console);
-    const std::string shown(text, text_size);
-    std::free(text);
+    int status = -1;
+    const std::string shown = convert_shown(stream, "FAKE.RAW", status);
 
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(shown, "FAKE.RAW      Reading... " + c.console);
@@ -114,15 +124,9 @@ TEST_P(NameField, IsPaddedToThirteenColumnsAndNeverCut)
     file.bytes = signed_sample(1000);
     std::FILE* stream = open_fake(file);
     ASSERT_NE(stream, nullptr);
-    char* text = nullptr;
-    std::size_t text_size = 0;
-    std::FILE* console = open_memstream(&text, &text_size);
-    ASSERT_NE(console, nullptr);
 
-    const int status = convert_stream(stream, GetParam().name, console);
-    std::fclose(console);
-    const std::string shown(text, text_size);
-    std::free(text);
+    int status = -1;
+    const std::string shown = convert_shown(stream, GetParam().name, status);
 
     EXPECT_EQ(status, STATUS_OK);
     EXPECT_EQ(shown, GetParam().field + " Reading... " + DONE);

@@ -121,6 +121,26 @@ ToolRun release(const HeldRun& held)
     return run;
 }
 
+// Cuts the file to 1,000 bytes through cut (its own path or another) while
+// the run is held before its first write-back, then lets the run go on: it
+// ends with the bytes the file still holds, converted, and grows nothing
+// back (read through file). shown: the run's name field.
+void expect_cut_seen(const HeldRun& held, const fs::path& cut, const fs::path& file,
+                     const std::string& sample, const std::string& shown)
+{
+    const int cut_status = truncate(cut.c_str(), 1000);
+    const ToolRun run = release(held);
+
+    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
+    ASSERT_EQ(cut_status, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, shown + " Reading... Converting... Writing... "
+                               "Write error! 1000 bytes converted.\n");
+    const std::string after = read_file(file);
+    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
+    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+}
+
 // A run as the unprivileged "nobody" on a file of root's, writable by all,
 // can take no lease on it (only the owner can).
 fs::path lease_denied(const fs::path& dir, const fs::path& file)
@@ -144,17 +164,7 @@ TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
     const fs::path tool = lease_denied(dir.path, file);
 
     const HeldRun held = start_held("cut.raw", dir.path, drop_to_nobody, tool);
-    const int cut = truncate(file.c_str(), 1000);
-    const ToolRun run = release(held);
-
-    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
-    ASSERT_EQ(cut, 0);
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "CUT.RAW       Reading... Converting... Writing... "
-                       "Write error! 1000 bytes converted.\n");
-    const std::string after = read_file(file);
-    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+    expect_cut_seen(held, file, file, sample, "CUT.RAW      ");
 }
 
 // A cut that lands just after the last write is seen by the length asked
@@ -255,18 +265,8 @@ TEST_P(LeaseBreak, ARunThatLostItsLeaseSeesTheCut)
     };
 
     const HeldRun held = start_held("lease.raw", dir.path, notice_blocked, tool_path());
-    // Waits out the lease, then cuts.
-    const int cut = truncate(file.c_str(), 1000);
-    const ToolRun run = release(held);
-
-    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
-    ASSERT_EQ(cut, 0);
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "LEASE.RAW     Reading... Converting... Writing... "
-                       "Write error! 1000 bytes converted.\n");
-    const std::string after = read_file(file);
-    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+    // The cut waits out the lease.
+    expect_cut_seen(held, file, file, sample, "LEASE.RAW    ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Notice, LeaseBreak,
@@ -483,17 +483,7 @@ TEST_P(CutThroughAnotherPath, IsSeen)
     write_file(run_in / "cut.raw", sample);
 
     const HeldRun held = start_held("cut.raw", run_in, {}, tool_path());
-    const int cut = truncate((cut_in / "cut.raw").c_str(), 1000);
-    const ToolRun run = release(held);
-
-    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
-    ASSERT_EQ(cut, 0);
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "CUT.RAW       Reading... Converting... Writing... "
-                       "Write error! 1000 bytes converted.\n");
-    const std::string after = read_file(paths.other / "cut.raw");
-    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+    expect_cut_seen(held, cut_in / "cut.raw", paths.other / "cut.raw", sample, "CUT.RAW      ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounted, CutThroughAnotherPath,
