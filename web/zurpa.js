@@ -395,7 +395,7 @@ async function play(row, reading) {
         source.onended = () => {
             if (row.source === source) {
                 row.source = null;
-                said.textContent = "Stopped.";
+                said.textContent = "Played to the end.";
             }
         };
         row.source = source;
@@ -499,6 +499,9 @@ async function convert(row) {
     const plan = convertPlan(row);
     const result = $(".result", row.element);
     result.textContent = "";
+    // Asking to convert a file that cannot be told holds for one click.
+    $(".anyway", row.element).checked = false;
+    updateConvert(row);
     if (plan === "in-place") return convertInPlace(row, result);
     if (plan === "save") return saveInPieces(row, result);
     if (plan === "download") return inTurn(() => download(row, result));
