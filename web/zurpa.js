@@ -677,7 +677,10 @@ async function start() {
     try {
         await loadModule();
     } catch (error) {
-        $("#mode").textContent = `This browser could not start the page's WebAssembly module: ${error.name}: ${error.message}`;
+        $("#mode").textContent =
+            "This browser could not start the page's WebAssembly module, which needs " +
+            "WebAssembly's 128-bit vectors (Chrome and Edge 91 or later, Firefox 89, Safari " +
+            `16.4): ${error.name}: ${error.message}`;
         return;
     }
     const input = $("#files");

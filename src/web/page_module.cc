@@ -17,9 +17,10 @@
 
 namespace {
 
-// One piece of the file at a time: large enough that the page's reads and
-// calls cost little per byte, small beside any browser's memory.
-constexpr std::size_t PIECE_SIZE = std::size_t{4} << 20;
+// One piece of the file at a time, small beside any browser's memory: in
+// headless Chromium a 64 MiB file read in 16 MiB slices took 160 ms, in
+// 4 MiB slices 250 ms, in 1 MiB slices 390 ms.
+constexpr std::size_t PIECE_SIZE = std::size_t{16} << 20;
 alignas(64) unsigned char piece[PIECE_SIZE];
 
 // The first and last bytes of a file, which the page hands over before the
