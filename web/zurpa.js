@@ -465,7 +465,7 @@ function updateConvert(row) {
                 "it would garble it.";
             break;
         case CANNOT_READ:
-            reason = `Not converted: the file could not be read through (${row.readError || "read failed"}).`;
+            reason = `Not converted: the file could not be read through: ${row.readError || "a read failed"}`;
             break;
         case null:
             reason = "";

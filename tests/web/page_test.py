@@ -103,6 +103,7 @@ def headers(body):
 
 LARGE_SIZE = 600 * 1024 * 1024  # past the 512 MiB that a whole-Blob read failed on
 LARGE_SOUND_AT = 300 * 1024 * 1024
+VANISHING = "vanishing.raw"
 
 
 def make_files(folder):
@@ -110,6 +111,9 @@ def make_files(folder):
     tones = sound(8 * BLOCK)
     cut = flip(tones[: 3 * BLOCK]) + tones[3 * BLOCK :]  # a run cut off after three blocks
     back = tones[: 3 * BLOCK] + flip(tones[3 * BLOCK :])  # turned back part-way
+    # Blocks of both forms by turns: no one cut explains it.
+    mixed = b"".join(tones[i : i + BLOCK] if i // BLOCK % 2 == 0 else flip(tones[i : i + BLOCK])
+                     for i in range(0, len(tones), BLOCK))
     with open(os.path.join(SOURCE, "examples", "ping.s8"), "rb") as f:
         ping = f.read()
     files = {
@@ -118,6 +122,7 @@ def make_files(folder):
         "tones.u8": flip(tones),
         "cut-off.raw": cut,
         "turned-back.raw": back,
+        "mixed.raw": mixed,
         "noise.raw": noise(100000),
         "empty.raw": b"",
     }
@@ -130,7 +135,11 @@ def make_files(folder):
         f.truncate(LARGE_SIZE)
         f.seek(LARGE_SOUND_AT)
         f.write(tones)
-    return list(files) + ["large.raw"]
+    # Gone once picked, before the page comes to read it (large.raw's
+    # probe comes first): it cannot be read.
+    with open(os.path.join(folder, VANISHING), "wb") as f:
+        f.write(tones[:BLOCK])
+    return list(files) + ["large.raw", VANISHING]
 
 
 def probe_answer(folder, name):
@@ -245,6 +254,29 @@ def requests_out(driver, page_url):
     return others, blobs
 
 
+def tallest_columns(driver, element):
+    """For each band, the most ink in one column, and where that column
+    lies, as a share of the width."""
+    return driver.execute_script("""
+        const canvas = arguments[0].querySelector('canvas');
+        const { width, height } = canvas;
+        const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+        const out = [];
+        for (const [top, bottom] of [[0, height / 2], [height / 2, height]]) {
+            let best = 0, at = -1;
+            for (let x = 0; x < width; ++x) {
+                let ink = 0;
+                for (let y = top; y < bottom; ++y) {
+                    const i = 4 * (y * width + x);
+                    if (!(data[i] === data[i + 1] && data[i + 1] === data[i + 2])) ++ink;
+                }
+                if (ink > best) { best = ink; at = x; }
+            }
+            out.push([best, at / width]);
+        }
+        return out;""", element)
+
+
 def canvas_ink(driver, element):
     """Pixels other than the background in each band, the axes left out."""
     return driver.execute_script("""
@@ -264,11 +296,16 @@ def canvas_ink(driver, element):
         return ink;""", element)
 
 
-def shot(driver, name):
+def shot(driver, name, element=None):
+    """A screenshot of the window, or of one row, into ZURPA_WEB_SHOTS."""
     folder = os.environ.get("ZURPA_WEB_SHOTS")
     if folder:
         os.makedirs(folder, exist_ok=True)
-        driver.save_screenshot(os.path.join(folder, name))
+        path = os.path.join(folder, name)
+        if element is not None:
+            element.screenshot(path)
+        else:
+            driver.save_screenshot(path)
 
 
 def policy_checks(driver, label):
@@ -310,8 +347,11 @@ def file_run(folder, expected, names, converted, work):
         check("among your downloads" in driver.find_element(By.ID, "mode").text,
               "file://, no File System Access API: the page says copies are downloaded")
         driver.find_element(By.ID, "files").send_keys("\n".join(os.path.join(folder, n) for n in names))
+        os.remove(os.path.join(folder, VANISHING))
         check(rows_done(driver, len(names), 300), "file://: every file gets its answer")
         shot(driver, "file-rows.png")
+        for name in ("cut-off.raw", "noise.raw", "voice.8svx", VANISHING):
+            shot(driver, f"file-row-{name}.png", row_element(driver, name))
         rows = {r["name"]: r for r in row_state(driver)}
         for name in names:
             row = rows.get(name)
@@ -352,6 +392,11 @@ def file_run(folder, expected, names, converted, work):
         element = row_element(driver, "ping.s8")
         ink = canvas_ink(driver, element)
         check(ink[0] > 2000 and ink[1] > 2000, f"file://: ping.s8's waveform drawn in both readings (pixels {ink})")
+        # large.raw is read in many pieces: its one stretch of sound, in its
+        # middle, must stand out in both readings.
+        tallest = tallest_columns(driver, row_element(driver, "large.raw"))
+        check(all(ink > 30 and 0.45 < at < 0.55 for ink, at in tallest),
+              f"file://: large.raw's waveform shows its sound in the middle, in both readings ({tallest})")
         ink = canvas_ink(driver, row_element(driver, "empty.raw"))
         check(ink == [0, 0], f"file://: empty.raw's waveform is empty (pixels {ink})")
         # Zoom into the ping's start by the keyboard alone.
@@ -540,8 +585,9 @@ def main():
         os.makedirs(folder)
         names = make_files(folder)
         expected = {name: probe_answer(folder, name) for name in names}
+        expected[VANISHING] = ("cannot read", 4)
         for name in names:
-            print(f"      zurpa-probe: {name}: {expected[name][0]} (status {expected[name][1]})")
+            print(f"      expected: {name}: {expected[name][0]} (status {expected[name][1]})")
         out = os.path.join(work, "zurpa")
         os.makedirs(out)
         converted = {name: zurpa_output(folder, name, out) for name in names}
