@@ -133,6 +133,7 @@ function setUpRow(row) {
     $(".name", e).textContent = row.name;
     $(".size", e).textContent = formatBytes(row.file.size);
     $(".answer", e).textContent = "probing\u2026";
+    $("progress", e).setAttribute("aria-label", `Progress with ${row.name}`);
     e.setAttribute("aria-labelledby", `${id}-title`);
     const rate = $(".rate", e);
     rate.value = RATES[0];

@@ -424,6 +424,22 @@ def file_run(folder, expected, names, converted, work):
             check(any(t.startswith(f"Playing as {reading}") for t in played) and not any(t.startswith("Could not") for t in played),
                   f"file://: ping.s8 plays as {reading}", str(played))
         element.find_element(By.CSS_SELECTOR, ".stop").click()
+        # A file dropped on the page, as a drag from the desktop delivers it.
+        driver.execute_script("""
+            const input = document.createElement("input");
+            input.type = "file";
+            input.id = "test-drop";
+            document.body.append(input);""")
+        driver.find_element(By.ID, "test-drop").send_keys(os.path.join(folder, "tones.u8"))
+        driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(document.getElementById("test-drop").files[0]);
+            document.getElementById("drop").dispatchEvent(
+                new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));""")
+        if check(rows_done(driver, len(names) + 1, 60), "file://: a dropped file gets a row and its answer"):
+            dropped = row_state(driver)[-1]
+            check(dropped["title"] == f"tones.u8: {expected['tones.u8'][0]}" and "among your downloads" in dropped["how"],
+                  "file://: the dropped tones.u8: zurpa-probe's answer, and a download said before the click", str(dropped))
         others, blobs = requests_out(driver, url)
         check(others == [], f"file://: no request leaves the page ({blobs} to its own blob: copies)", str(others))
         policy_checks(driver, "file://")
