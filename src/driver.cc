@@ -27,6 +27,23 @@ int fail(std::FILE* console, const char* what, unsigned long long converted)
     return STATUS_IO_ERROR;
 }
 
+// The same line when the disk failed under the run's own repair: the
+// first N bytes are converted, but past them the bytes may be in either
+// form or lost, and the line alone would call them old.
+int fail_disk(std::FILE* console, const char* what, unsigned long long converted)
+{
+    static_cast<void>(fail(console, what, converted));
+    say(console, "The disk failed: restore the file from its copy.\n");
+    return STATUS_DISK_FAILED;
+}
+
+// How a window's confirmation ended.
+enum class Confirmed {
+    yes,        // the window is converted on the disk
+    put_back,   // it failed, and the window is back in its old form, confirmed
+    disk_failed // it failed, and so did the put-back or its confirmation
+};
+
 // At most this many blocks (64 MiB) are written back between two
 // confirmations by the system: the fewer confirmations, the closer a run
 // comes to the time of the same copy made durable once at its end, and the
@@ -75,15 +92,27 @@ bool put_back(std::FILE* stream, const Window& window)
 // only once that confirmation succeeds are the bytes after it old. When it
 // fails too, the disk has failed: past window.confirmed the bytes may be
 // old, converted or unreadable.
-bool confirm_window(std::FILE* stream, Window& window)
+Confirmed confirm_window(std::FILE* stream, Window& window)
 {
     if (confirm_sample(stream)) {
         window.confirmed = window.written;
-        return true;
+        return Confirmed::yes;
     }
-    if (put_back(stream, window))
-        static_cast<void>(confirm_sample(stream));
-    return false;
+    if (put_back(stream, window) && confirm_sample(stream))
+        return Confirmed::put_back;
+    return Confirmed::disk_failed;
+}
+
+// The failure line once the window's confirmation ended as confirmed
+// says, counting no more than known; with the disk's line after it when a
+// put-back failed, the window's here or (on DOS) a block's own.
+int fail_after(std::FILE* console, const char* what, std::FILE* stream, Confirmed confirmed,
+               const Window& window, unsigned long long known)
+{
+    const unsigned long long converted = known < window.confirmed ? known : window.confirmed;
+    if (confirmed == Confirmed::disk_failed || block_put_back_failed(stream))
+        return fail_disk(console, what, converted);
+    return fail(console, what, converted);
 }
 
 // Ends a run that failed once what was written is confirmed or put back.
@@ -92,8 +121,8 @@ bool confirm_window(std::FILE* stream, Window& window)
 int fail_confirmed(std::FILE* console, const char* what, std::FILE* stream, Window& window,
                    unsigned long long known)
 {
-    static_cast<void>(confirm_window(stream, window));
-    return fail(console, what, known < window.confirmed ? known : window.confirmed);
+    const Confirmed confirmed = confirm_window(stream, window);
+    return fail_after(console, what, stream, confirmed, window, known);
 }
 
 // The file ends at end after a whole block was written back up to written,
@@ -148,9 +177,19 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
             return fail_confirmed(console, "Write", stream, window,
                                   known_after_cut(end_now, window.written));
         }
-        if (count < BLOCK_LIMIT)
-            return confirm_window(stream, window) ? STATUS_OK
-                                                  : fail(console, "Write", window.confirmed);
+        if (count < BLOCK_LIMIT) {
+            // A read that came up short before the end known (at the open,
+            // or asked just before the write) met a file cut where the run
+            // could not see it, or a failed read: either way the file is
+            // not known to be converted to its end.
+            if ((end != LENGTH_UNKNOWN && window.written < end) ||
+                (length != LENGTH_UNKNOWN && window.written < length))
+                return fail_confirmed(console, "Read", stream, window, window.written);
+            const Confirmed confirmed = confirm_window(stream, window);
+            return confirmed == Confirmed::yes
+                       ? STATUS_OK
+                       : fail_after(console, "Write", stream, confirmed, window, window.confirmed);
+        }
         // The next block starts where this one was written back to; the
         // stream still knows that position here, so asking costs no system
         // call. An update stream may not go from writing to reading without
@@ -159,8 +198,9 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
         if (std::fgetpos(stream, &start) != 0 || std::fflush(stream) != 0)
             return fail_confirmed(console, "Write", stream, window, window.written);
         if (++window.blocks == WINDOW_BLOCKS) {
-            if (!confirm_window(stream, window))
-                return fail(console, "Write", window.confirmed);
+            const Confirmed confirmed = confirm_window(stream, window);
+            if (confirmed != Confirmed::yes)
+                return fail_after(console, "Write", stream, confirmed, window, window.confirmed);
             window.start = start;
             window.blocks = 0;
         }

@@ -60,3 +60,8 @@ std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint
         return 0;
     return static_cast<std::uint16_t>(write_sample(stream, sample_block, count));
 }
+
+bool block_put_back_failed(std::FILE* /*stream*/)
+{
+    return false;
+}

@@ -24,3 +24,9 @@ void flip_block(std::uint16_t count);
 // block was read from. Returns how many of them reached the file: count, or
 // fewer when the reposition or the write failed (a write can stop part-way).
 std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count);
+
+// Whether a write_block that failed also failed to put the block's old
+// bytes back, where a system's write_block does that itself (DOS, which
+// commits each block alone): then the disk has failed under the block.
+// Elsewhere the block loop puts a failed stretch back, and this is false.
+bool block_put_back_failed(std::FILE* stream);

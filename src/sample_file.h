@@ -14,10 +14,17 @@
 // any text written would land in the sample.
 std::FILE* open_sample(const char* name, bool& console_is_sample);
 
-// The sample's length now. Another process may cut the file short during a
-// run; no byte is written back past the end this gives, so the file never
-// grows, and a length shorter than at the open after a write tells that the
-// file was cut under the run.
+// What sample_length gives for a stream that has no length to keep to
+// (an in-memory stream of the tests, a length the system would not tell).
+inline constexpr unsigned long long LENGTH_UNKNOWN = ~0ULL;
+
+// The sample's length now, as far as the file is known to hold it. Another
+// process may cut the file short during a run; no byte is written back past
+// the end this gives, so the file never grows, and a length shorter than at
+// the open after a write tells that the file was cut under the run. 0 when
+// the file may have been cut and grown back by the run's own write unseen
+// (the run was stopped across the end of a lease): then it is known to hold
+// nothing.
 unsigned long long sample_length(std::FILE* stream);
 
 // Writes count bytes at the stream's position, which a reposition has just

@@ -66,9 +66,12 @@ TEST_P(FailedConfirmation, CountsOnlyConfirmedBytesAndNeverSaysDone)
     args.insert(args.end(), {"-P", file.string(), tool_path().string(), "disk.raw"});
     const ToolRun run = run_zurpa(args, dir.path, {STRACE, {}});
 
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "DISK.RAW      Reading... Converting... Writing... " + std::string(c.line) +
-                           " error! " + std::to_string(c.converted) + " bytes converted.\n");
+    // A put-back that failed too has the disk's own status and line.
+    EXPECT_EQ(run.status, c.put_back ? 4 : 6);
+    EXPECT_EQ(run.out,
+              "DISK.RAW      Reading... Converting... Writing... " + std::string(c.line) +
+                  " error! " + std::to_string(c.converted) + " bytes converted.\n" +
+                  (c.put_back ? "" : "The disk failed: restore the file from its copy.\n"));
     const std::string after = read_file(file);
     ASSERT_EQ(after.size(), sample.size());
     // With every confirmation failing, the disk has failed as far as the
@@ -90,6 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 WINDOW, true},
                     ConfirmCase{"second_window_put_back_fails_too", WINDOW + 3 * BLOCK + 17,
                                 "error=EIO:when=2+", WINDOW, false},
+                    // The put-back's own reads and writes: 200,000 bytes are
+                    // four reads and four writes, then four of each again.
+                    ConfirmCase{"put_back_read_fails", 200000, "error=EIO:when=1", 0, false,
+                                "read:error=EIO:when=6"},
+                    ConfirmCase{"put_back_write_fails", 200000, "error=EIO:when=1", 0, false,
+                                "write:error=EIO:when=7"},
+                    ConfirmCase{"second_window_put_back_write_fails", WINDOW + 3 * BLOCK + 17,
+                                "error=EIO:when=2", WINDOW, false, "write:error=ENOSPC:when=1030"},
                     // The failed read or write leaves the stream marked; the
                     // put-back must not take that for a failure of its own.
                     ConfirmCase{"after_a_failed_read", 200000, "error=EIO:when=1", 0, true,
@@ -97,6 +108,48 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfirmCase{"after_a_failed_write", 200000, "error=EIO:when=1", 0, true,
                                 "write:error=ENOSPC:when=2"}),
     [](const auto& p) { return std::string(p.param.label); });
+
+struct ShortReadCase {
+    const char* label;
+    std::size_t size;
+    int when;              // the read that gives nothing, as at the end of a file
+    std::size_t converted; // the blocks read before it
+};
+
+class ShortRead : public testing::TestWithParam<ShortReadCase> {};
+
+// A read that gives nothing before the length known at the open (what a
+// file cut where the lease cannot see it gives) ends the run with what was
+// written before it, confirmed, never "Done!".
+TEST_P(ShortRead, BeforeTheEndIsAReadError)
+{
+    if (access(STRACE, X_OK) != 0)
+        GTEST_SKIP() << "strace not installed";
+    const ShortReadCase& c = GetParam();
+    TempDir dir;
+    const fs::path file = dir.path / "short.raw";
+    const std::string sample = signed_sample(c.size);
+    write_file(file, sample);
+
+    const ToolRun run =
+        run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e", "trace=read", "-e",
+                   "inject=read:retval=0:when=" + std::to_string(c.when), "-P", file.string(),
+                   tool_path().string(), "short.raw"},
+                  dir.path, {STRACE, {}});
+
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "SHORT.RAW     Reading... Converting... Writing... Read error! " +
+                           std::to_string(c.converted) + " bytes converted.\n");
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample, c.converted))
+        << "expected exactly the first " << c.converted << " bytes converted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Injected, ShortRead,
+                         testing::Values(ShortReadCase{"first_read", 200000, 1, 0},
+                                         ShortReadCase{"second_read", 200000, 2, BLOCK},
+                                         ShortReadCase{"last_read", 200000, 4, 3 * BLOCK},
+                                         ShortReadCase{"second_window", WINDOW + 17, 1025, WINDOW}),
+                         [](const auto& p) { return std::string(p.param.label); });
 
 struct TraceCase {
     const char* label;

@@ -4,18 +4,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "run_tool.h"
 #include "sample_data.h"
@@ -315,33 +321,44 @@ bool writing_a_file(pid_t pid)
     return false;
 }
 
+struct LostCase {
+    const char* label;
+    const char* lease_seconds; // the lease-break-time for the test
+    int write;                 // the write to the sample that waits
+    const char* delay;         // how long, in microseconds
+};
+
+class LeaseLost : public testing::TestWithParam<LostCase> {};
+
 // A run stopped between the lease's check and its write for longer than
-// the lease-break-time (cut here to a second) writes into a file cut
-// meanwhile, growing it back with zeros between the cut and the block:
-// the length asked after the write sees it, and since nothing can tell
-// where the cut was, no byte is counted. strace holds the run there: its
-// second write to the sample starts three seconds late.
-TEST(OtherWriters, ALeaseLostBeforeAWriteIsSeenAfterIt)
+// the lease-break-time (cut here to a second or two) writes into a file cut
+// meanwhile, growing it back with zeros between the cut and the block. A
+// write inside the file leaves it shorter than at the open; the last block's
+// grows it back to its whole length, which only the lease's end while the
+// run was away tells. Since nothing can tell where the cut was, no byte is
+// counted. strace holds the run there: the write starts seconds late.
+TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
 {
     const char* const strace = "/usr/bin/strace";
     if (geteuid() != 0 || access(strace, X_OK) != 0)
         GTEST_SKIP() << "needs root, to shorten the lease-break-time, and strace";
-    const LeaseBreakTime one_second("1");
-    ASSERT_TRUE(one_second.set) << "cannot set " << LeaseBreakTime::FILE_NAME;
+    const LostCase& c = GetParam();
+    const LeaseBreakTime short_lease(c.lease_seconds);
+    ASSERT_TRUE(short_lease.set) << "cannot set " << LeaseBreakTime::FILE_NAME;
     TempDir dir;
     const std::string sample = signed_sample(200000);
     const fs::path file = dir.path / "gap.raw";
     write_file(file, sample);
 
-    const RunningTool tool =
-        start_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e", "trace=write", "-e",
-                     "inject=write:delay_enter=3000000:when=2", "-P", file.string(),
-                     tool_path().string(), "gap.raw"},
-                    dir.path, {}, strace);
+    const RunningTool tool = start_zurpa(
+        {"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e", "trace=write", "-e",
+         "inject=write:delay_enter=" + std::string(c.delay) + ":when=" + std::to_string(c.write),
+         "-P", file.string(), tool_path().string(), "gap.raw"},
+        dir.path, {}, strace);
     const pid_t run_pid = child_running(tool.pid, tool_path());
     const bool held = run_pid != 0 && writing_a_file(run_pid);
     // Waits out the lease, then cuts, while the write still waits.
-    const int cut = truncate(file.c_str(), 1000);
+    const int cut = truncate(file.c_str(), 100000);
     const ToolRun run = finish(tool, "");
 
     ASSERT_TRUE(held) << "the run (" << run_pid << ") was not held in a write";
@@ -350,6 +367,11 @@ TEST(OtherWriters, ALeaseLostBeforeAWriteIsSeenAfterIt)
     EXPECT_EQ(run.out, "GAP.RAW       Reading... Converting... Writing... "
                        "Write error! 0 bytes converted.\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stopped, LeaseLost,
+                         testing::Values(LostCase{"inside_the_file", "1", 2, "3000000"},
+                                         LostCase{"at_the_last_block", "2", 4, "3500000"}),
+                         [](const auto& p) { return std::string(p.param.label); });
 
 // With no other open of the file, zurpa holds a lease on it: another
 // process cannot open it meanwhile (a non-blocking open is refused, a
@@ -383,5 +405,143 @@ TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
     EXPECT_EQ(run.out, "HELD.RAW     " + PHASES);
     EXPECT_TRUE(read_file(file) == unsigned_form(sample));
 }
+
+// Runs a program found on PATH, with its output left to the test's; true
+// when it ran and exited 0.
+bool ran(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One file through two paths, each with an inode of its own: overlayfs's
+// merged path and its upper layer's, or a bindfs mount and its source. A
+// lease on the one inode does not see opens, truncates and writes through
+// the other.
+struct TwoPaths {
+    fs::path run;   // the folder zurpa is run in
+    fs::path other; // the folder another process uses
+    fs::path mount; // what to unmount, once mounted
+    std::string skipped;
+    explicit TwoPaths(const fs::path& dir, const std::string& kind)
+    {
+        fs::create_directories(dir / "lower");
+        fs::create_directories(dir / "upper");
+        fs::create_directories(dir / "work");
+        fs::create_directories(dir / "merged");
+        if (geteuid() != 0) {
+            skipped = "needs root, to mount " + kind;
+            return;
+        }
+        if (kind == "overlayfs") {
+            const std::string options = "lowerdir=" + (dir / "lower").string() +
+                                        ",upperdir=" + (dir / "upper").string() +
+                                        ",workdir=" + (dir / "work").string();
+            if (::mount("overlay", (dir / "merged").c_str(), "overlay", 0, options.c_str()) != 0) {
+                skipped = std::string("cannot mount overlayfs: ") + std::strerror(errno);
+                return;
+            }
+        } else {
+            if (!ran({"bindfs", (dir / "upper").string(), (dir / "merged").string()})) {
+                skipped = "cannot mount bindfs (is it installed, is /dev/fuse there?)";
+                return;
+            }
+        }
+        mount = dir / "merged";
+        run = mount;
+        other = dir / "upper";
+    }
+    ~TwoPaths()
+    {
+        if (!mount.empty())
+            static_cast<void>(umount2(mount.c_str(), MNT_DETACH));
+    }
+    TwoPaths(const TwoPaths&) = delete;
+    TwoPaths& operator=(const TwoPaths&) = delete;
+};
+
+struct PathsCase {
+    const char* label;
+    const char* kind;
+    bool through_mount; // zurpa on the mount, the cut through the layer, or the other way
+};
+
+class CutThroughAnotherPath : public testing::TestWithParam<PathsCase> {};
+
+// Neither lease sees a cut made through the other path, not even the one on
+// ext4 under the mount: the length is asked (from the file system itself,
+// past FUSE's cache) around every write, and the run ends with what the
+// file still holds.
+TEST_P(CutThroughAnotherPath, IsSeen)
+{
+    const PathsCase& c = GetParam();
+    TempDir dir;
+    const TwoPaths paths(dir.path, c.kind);
+    if (!paths.skipped.empty())
+        GTEST_SKIP() << paths.skipped;
+    const fs::path& run_in = c.through_mount ? paths.run : paths.other;
+    const fs::path& cut_in = c.through_mount ? paths.other : paths.run;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(run_in / "cut.raw", sample);
+
+    const HeldRun held = start_held("cut.raw", run_in, {}, tool_path());
+    const int cut = truncate((cut_in / "cut.raw").c_str(), 1000);
+    const ToolRun run = release(held);
+
+    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
+    ASSERT_EQ(cut, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "CUT.RAW       Reading... Converting... Writing... "
+                       "Write error! 1000 bytes converted.\n");
+    const std::string after = read_file(paths.other / "cut.raw");
+    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
+    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounted, CutThroughAnotherPath,
+                         testing::Values(PathsCase{"overlayfs_merged", "overlayfs", true},
+                                         PathsCase{"overlayfs_upper", "overlayfs", false},
+                                         PathsCase{"bindfs_mount", "bindfs", true},
+                                         PathsCase{"bindfs_source", "bindfs", false}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+class ThroughAnotherPath : public testing::TestWithParam<const char*> {};
+
+// Standard output on the sample through the other path is the sample all
+// the same: nothing is converted and nothing written, both ways round.
+TEST_P(ThroughAnotherPath, StandardOutputOnTheSampleIsRefused)
+{
+    TempDir dir;
+    const TwoPaths paths(dir.path, GetParam());
+    if (!paths.skipped.empty())
+        GTEST_SKIP() << paths.skipped;
+    const std::string sample = signed_sample(200000);
+    write_file(paths.run / "out.raw", sample);
+
+    for (const auto& [run_in, output] : {std::pair{paths.run, paths.other / "out.raw"},
+                                         std::pair{paths.other, paths.run / "out.raw"}}) {
+        const fs::path out_file = output;
+        const RunningTool tool = start_zurpa({"out.raw"}, run_in, [&out_file] {
+            const int fd = open(out_file.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || dup2(fd, 1) != 1)
+                child_fail("standard output onto the sample");
+        });
+        const ToolRun run = finish(tool, "");
+        EXPECT_EQ(run.status, 3) << "run in " << run_in;
+        EXPECT_TRUE(read_file(paths.other / "out.raw") == sample)
+            << "run in " << run_in << ": the sample changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounted, ThroughAnotherPath, testing::Values("overlayfs", "bindfs"),
+                         [](const auto& p) { return std::string(p.param); });
 
 } // namespace

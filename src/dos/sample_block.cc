@@ -100,9 +100,13 @@ std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint
     // that the file holds old bytes from the block's start on.
     stream->error = true;
     flip_block(count);
-    if (std::fsetpos(stream, &start) == 0) {
-        static_cast<void>(move_block(stream, stream->write_handle, 0x4000, count));
-        static_cast<void>(commit(stream->write_handle));
-    }
+    stream->put_back_failed = std::fsetpos(stream, &start) != 0 ||
+                              move_block(stream, stream->write_handle, 0x4000, count) != count ||
+                              !commit(stream->write_handle);
     return 0;
+}
+
+bool block_put_back_failed(std::FILE* stream)
+{
+    return stream->put_back_failed;
 }

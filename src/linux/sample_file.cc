@@ -1,11 +1,16 @@
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kernel_files.h"
 #include "lease_notice.h"
@@ -36,6 +41,49 @@ bool same_file(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Not in every <linux/magic.h>; the kernel's own values.
+constexpr unsigned long EXFAT_MAGIC = 0x2011BAB0;
+constexpr unsigned long NTFS3_MAGIC = 0x7366746E;
+
+// The local file systems, which keep each file in one inode of their own;
+// overlayfs (every container's root), FUSE (sshfs, NTFS-3G, bindfs) and the
+// network file systems show a file of another file system, or of another
+// host, through an inode of theirs. Named one by one: <linux/magic.h> holds
+// them all alike.
+constexpr unsigned long ONE_INODE_FILE_SYSTEMS[] = {
+    EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, F2FS_SUPER_MAGIC, MSDOS_SUPER_MAGIC,
+    EXFAT_MAGIC,      NTFS3_MAGIC,     TMPFS_MAGIC,       RAMFS_MAGIC,
+};
+
+bool in_one_inode(int fd)
+{
+    struct statfs where {};
+    if (fstatfs(fd, &where) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(where.f_type);
+    return std::ranges::find(ONE_INODE_FILE_SYSTEMS, type) !=
+           std::ranges::end(ONE_INODE_FILE_SYSTEMS);
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// overlayfs shows a file of its upper layer under its own device with the
+// layer file's inode number, size and times; so does a FUSE mount that
+// passes inode numbers on (bindfs). Standard output on the layer's file
+// and the sample through the mount (or the other way round) are then one
+// file through two inodes, which the device and inode alone do not tell.
+// Between two local file systems (two Btrfs subvolumes, a snapshot) the
+// same number, size and times are two files.
+bool other_view(int a_fd, const struct stat& a, int b_fd, const struct stat& b)
+{
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_ino == b.st_ino &&
+           a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) &&
+           same_time(a.st_ctim, b.st_ctim) && (!in_one_inode(a_fd) || !in_one_inode(b_fd));
+}
+
 // Examined through a descriptor that opens nothing (O_PATH): a regular file
 // on a real file system, with a write permission bit for someone. Without
 // one the file is read-only, for root too, as the read-only attribute is on
@@ -57,15 +105,47 @@ int open_for_update(int path_fd, const char* name)
 }
 
 // While zurpa holds a write lease, another process's open or truncate of the
-// file waits (up to the kernel's lease-break-time) and the run goes on to
-// the end of the file all the same. The break is asked for around every
-// write-back (F_GETLEASE), not waited for as the notice signal
+// file through the same inode waits (up to the kernel's lease-break-time)
+// and the run goes on to the end of the file all the same. No lease tells
+// the length: a truncate through an overlayfs or FUSE mount of the file's
+// own file system, or from another host, passes by it, even on ext4. What
+// the lease does tell is that no cut through its inode can land between
+// the length asked before a write and the write. The break is asked for
+// around every write-back (F_GETLEASE), not waited for as the notice signal
 // (LEASE_NOTICE), which the caller may have blocked.
 struct Lease {
-    bool held = false;             // and not yet seen breaking
-    unsigned long long length = 0; // the file's length at the open
+    bool held = false;      // and not yet seen breaking
+    long long seen_at = 0;  // when last seen held, in ns of CLOCK_BOOTTIME
+    long long break_ns = 0; // the lease-break-time at the open
+    bool wrote = false;     // a write since it was last seen held
 };
 Lease lease;
+
+long long now_ns()
+{
+    struct timespec now {};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return 0;
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The kernel's lease-break-time, in ns; 0 where it cannot be read, which
+// takes the shortest wait for granted.
+long long lease_break_ns()
+{
+    std::FILE* setting = std::fopen("/proc/sys/fs/lease-break-time", "re");
+    if (setting == nullptr)
+        return 0;
+    char text[24] = {};
+    const bool read = std::fgets(text, sizeof text, setting) != nullptr;
+    static_cast<void>(std::fclose(setting));
+    char* end = nullptr;
+    errno = 0;
+    const long seconds = read ? std::strtol(text, &end, 10) : 0;
+    if (!read || errno != 0 || end == text || seconds <= 0 || seconds > 1000000)
+        return 0;
+    return seconds * 1000000000LL;
+}
 
 // The notice must not end the process, which is SIGIO's default, where the
 // run's hold has not put its own handler there (in-process callers); what
@@ -77,11 +157,10 @@ extern "C" void ignore_lease_notice(int /*sig*/) {}
 // is refused with EAGAIN then, and only then): it could cut the file at any
 // moment unseen, or write its own copy back over the conversion later.
 // Without a lease for another reason (not the owner, a file system without
-// leases, leases turned off) the length is asked before and after every
-// write-back.
-bool take_lease(int fd, const struct stat& sample)
+// leases, leases turned off) the run goes on all the same.
+bool take_lease(int fd)
 {
-    lease = {false, static_cast<unsigned long long>(sample.st_size)};
+    lease = {};
     // A handler already there (the held signals' own) or an ignored SIGIO
     // is left as it is.
     struct sigaction before {};
@@ -97,8 +176,12 @@ bool take_lease(int fd, const struct stat& sample)
     }
     if (fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
         return true;
-    lease.held = fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
-    return lease.held || errno != EAGAIN;
+    lease.break_ns = lease_break_ns();
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
+        return errno != EAGAIN;
+    lease.held = true;
+    lease.seen_at = now_ns();
+    return true;
 }
 
 } // namespace
@@ -117,7 +200,8 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     struct stat console {};
     const bool examined = fstat(path_fd, &sample) == 0;
     console_is_sample =
-        examined && fstat(STDOUT_FILENO, &console) == 0 && same_file(console, sample);
+        examined && fstat(STDOUT_FILENO, &console) == 0 &&
+        (same_file(console, sample) || other_view(STDOUT_FILENO, console, path_fd, sample));
     if (!examined || console_is_sample || !is_sample(path_fd, sample)) {
         close(path_fd);
         return nullptr;
@@ -136,7 +220,7 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
         close(fd);
         return nullptr;
     }
-    if (!take_lease(fd, opened)) {
+    if (!take_lease(fd)) {
         close(fd);
         return nullptr;
     }
@@ -146,27 +230,59 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     return stream;
 }
 
+namespace {
+
+// The length the file system gives now. FUSE caches a file's attributes
+// for a while (a second, by default) and would give the length from before
+// a cut through another path: the forced refresh asks the file system
+// itself, and drops the cached pages past a changed end. Elsewhere it costs
+// no more than fstat.
+unsigned long long current_length(int fd)
+{
+    struct statx now {};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &now) == 0 &&
+        (now.stx_mask & STATX_SIZE) != 0)
+        return now.stx_size;
+    struct stat old {};
+    if (fstat(fd, &old) != 0)
+        return LENGTH_UNKNOWN;
+    return static_cast<unsigned long long>(old.st_size);
+}
+
+} // namespace
+
 unsigned long long sample_length(std::FILE* stream)
 {
     // A stream with no descriptor (the tests' in-memory files) has no
     // length to keep to.
     const int fd = fileno(stream);
     if (fd < 0)
-        return ~0ULL;
-    // Under the lease nobody else can have cut the file: a truncate waits
-    // for it, and from the moment one asks, F_GETLEASE answers something
-    // other than F_WRLCK. Once seen going, the lease is never trusted again.
-    if (lease.held && fcntl(fd, F_GETLEASE) == F_WRLCK)
-        return lease.length;
-    lease.held = false;
-    struct stat now {};
-    if (fstat(fd, &now) != 0)
-        return ~0ULL;
-    return static_cast<unsigned long long>(now.st_size);
+        return LENGTH_UNKNOWN;
+    if (lease.held) {
+        const int now = fcntl(fd, F_GETLEASE);
+        const long long at = now_ns();
+        if (now == F_WRLCK) {
+            lease.seen_at = at;
+            lease.wrote = false;
+            return current_length(fd);
+        }
+        lease.held = false;
+        // Gone for a writer (F_UNLCK, not a reader's F_RDLCK), with a write
+        // of the run's since it last saw the lease and at least the
+        // lease-break-time ago (the run stopped, say, just before that
+        // write): the writer may have cut the file before the write landed,
+        // and the write grown it back, zeros between, to any length. A cut
+        // without a write since is what the length tells.
+        const long long least = std::min(lease.break_ns, lease_break_ns()) - 100000000LL;
+        if (now == F_UNLCK && lease.wrote && at - lease.seen_at >= least)
+            return 0;
+    }
+    return current_length(fd);
 }
 
 std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count)
 {
+    lease.wrote = true;
     // Unbuffered, fwrite's count is what the kernel took.
     return std::fwrite(bytes, 1, count, stream);
 }

@@ -105,7 +105,9 @@ run_freedos() {
     flip <"$work/ctrlc.orig" >"$work/ctrlc.want"
     check "ctrlc: Ctrl-C during the run leaves the file wholly converted" "$work/ctrlc.want" ctrlc.raw
 
-    expect wp 'B:\\WP.RAW     Reading... Converting... Writing... Write error! 0 bytes converted.\r\n' 4
+    # The block's old bytes cannot go back either, so zurpa cannot know that
+    # the disk holds them: the disk's line and status 6.
+    expect wp 'B:\\WP.RAW     Reading... Converting... Writing... Write error! 0 bytes converted.\r\nThe disk failed: restore the file from its copy.\r\n' 6
     mcopy -n -i "$work/wp.img" ::WP.RAW "$work/wp.after"
     check "wp: the write-protected sample untouched" "$work/wp.orig" "$work/wp.after"
     if grep -q ZURPA-AFTER-WP "$work/com1.txt"; then
@@ -115,8 +117,9 @@ run_freedos() {
     fi
 
     # The failing sector lies in the third block: the first two are
-    # converted, the rest keeps its old bytes.
-    expect bad 'D:\\BAD.RAW    Reading... Converting... Writing... Write error! 131070 bytes converted.\r\n' 4
+    # converted, the rest keeps its old bytes; the put-back fails on that
+    # sector too, hence status 6.
+    expect bad 'D:\\BAD.RAW    Reading... Converting... Writing... Write error! 131070 bytes converted.\r\nThe disk failed: restore the file from its copy.\r\n' 6
     mcopy -n -i "$d@@32256" ::BAD.RAW "$work/bad.after"
     {
         head -c 131070 "$work/bad.orig" | flip

@@ -220,7 +220,7 @@ size_t fread(void* buffer, size_t size, size_t count, FILE* stream)
     return size == 0 ? 0 : got / size;
 }
 
-int fflush(FILE*)
+int fflush(FILE* /*stream*/)
 {
     return 0; // nothing is held back: every call went to DOS already
 }
@@ -246,7 +246,7 @@ int fsetpos(FILE* stream, const fpos_t* position)
     return seek(stream, stream->write_handle, 0, *position, reached) ? 0 : -1;
 }
 
-int setvbuf(FILE*, char*, int, size_t)
+int setvbuf(FILE* /*stream*/, char* /*buffer*/, int /*mode*/, size_t /*size*/)
 {
     return 0; // unbuffered whatever is asked
 }
