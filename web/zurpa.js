@@ -144,6 +144,16 @@ function setUpRow(row) {
     $(".zoom-in", e).addEventListener("click", () => zoom(row, 0.5));
     $(".zoom-out", e).addEventListener("click", () => zoom(row, 2));
     $(".whole", e).addEventListener("click", () => setView(row, 0, row.file.size));
+    // A click on the waveform zooms in around that point; the buttons and
+    // the two byte fields do the same from the keyboard.
+    $("canvas", e).addEventListener("click", (event) => {
+        if (row.element.getAttribute("aria-busy") === "true") return;
+        const box = event.currentTarget.getBoundingClientRect();
+        const { first, last } = row.view;
+        const at = first + ((event.clientX - box.left) / box.width) * (last - first);
+        const half = Math.max(8, (last - first) / 4);
+        setView(row, at - half, at + half);
+    });
     $(".anyway", e).addEventListener("change", () => updateConvert(row));
     $(".convert", e).addEventListener("click", () => convert(row));
     for (const input of [$(".from", e), $(".to", e)]) {

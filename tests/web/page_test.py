@@ -33,6 +33,7 @@ import time
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -407,6 +408,16 @@ def file_run(folder, expected, names, converted, work):
         ink = canvas_ink(driver, element)
         check(ink[0] > 0 and ink[1] > 0, f"file://: zoomed to bytes 0 to 200, drawn in both readings (pixels {ink})")
         shot(driver, "file-zoom.png")
+        # A click on the waveform's right half zooms into that half.
+        element.find_element(By.CSS_SELECTOR, ".whole").click()
+        WebDriverWait(driver, 10).until(lambda d: "Bytes 0 to 8,000 of" in element.find_element(By.CSS_SELECTOR, ".view-label").text)
+        canvas = element.find_element(By.CSS_SELECTOR, "canvas")
+        ActionChains(driver).move_to_element_with_offset(canvas, canvas.size["width"] // 4, 0).click().perform()
+        WebDriverWait(driver, 10).until(lambda d: "Bytes 0 to 8,000 of" not in element.find_element(By.CSS_SELECTOR, ".view-label").text)
+        shown = element.find_element(By.CSS_SELECTOR, ".view-label").text
+        first, last = (int(n.replace(",", "")) for n in shown.split(" of ")[0].split()[1::2])
+        check(abs((first + last) / 2 - 6000) < 50 and abs(last - first - 4000) < 4,
+              "file://: a click at three quarters of the waveform zooms in twice around that point", shown)
         # Every text the playback's state takes, as it takes it: the ping
         # lasts a second and may end before a look.
         driver.execute_script("""
