@@ -1,5 +1,6 @@
-// What the console takes a name's bytes above 127 for: the one thing about
-// the console that differs between systems.
+// What differs about the console between systems: what it takes a name's
+// bytes above 127 for, and, for the probe's progress, whether the error
+// stream is one, how to write there and a clock.
 #pragma once
 
 enum class NameCharset {
@@ -10,3 +11,15 @@ enum class NameCharset {
 
 // Readies standard output for the name and tells how it takes it.
 NameCharset prepare_console();
+
+// Whether the error stream is a terminal (a console), where a line that
+// rewrites itself can be shown; false for a file, a pipe or NUL.
+bool error_is_terminal();
+
+// Writes the text to the error stream as it is, with no line end; a
+// failure loses only the progress shown.
+void write_error(const char* text);
+
+// Milliseconds since some moment that stays put while the program runs, or
+// that passes midnight once at most (DOS's clock of the day).
+unsigned long clock_ms();

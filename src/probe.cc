@@ -5,6 +5,7 @@
 #include "console.h"
 #include "display_name.h"
 #include "probe_file.h"
+#include "sample_header.h"
 
 namespace {
 
@@ -20,9 +21,13 @@ void help()
                 "where a conversion that was cut off stopped. It only reads the files.\n"
                 "One line per file: its name, then signed, unsigned, cannot tell,\n"
                 "cannot read, or a part-way answer such as\n"
-                "  unsigned to byte LO, signed from byte HI\n"
+                "  unsigned to byte LO, signed from byte HI\n");
+    // In two pieces: DOS's runtime formats at most 512 bytes at a time.
+    std::printf("A file with a header (IFF, AIFF, WAV, .au, VOC, a module, an archive)\n"
+                "is named: NAME: IFF 8SVX file, not a raw sample.\n"
                 "Exit status, the largest over the files: 0 signed, 1 unsigned,\n"
-                "2 converted part-way, 3 cannot tell, 4 cannot read, 5 usage error.\n");
+                "2 converted part-way, 3 cannot tell, 6 a header, 4 cannot read,\n"
+                "5 usage error (6 ranks between 3 and 4).\n");
 }
 
 // What a verdict's line says after the name, and the status it stands for.
@@ -50,29 +55,71 @@ int show(const char* name, const SampleVerdict& verdict)
     return PROBE_CANNOT_TELL;
 }
 
+// The progress shown on the error stream: the text, rewritten in place
+// over what was there, padded to cover the longer text before it.
+void show_progress(ProbeProgress& progress, const char* text)
+{
+    char line[48];
+    std::size_t size = 0;
+    line[size++] = '\r';
+    std::size_t width = 0;
+    while (text[width] != '\0' && size < sizeof line - 1)
+        line[size++] = text[width++];
+    for (std::size_t i = width; i < progress.width && size < sizeof line - 1; ++i)
+        line[size++] = ' ';
+    line[size] = '\0';
+    write_error(line);
+    progress.width = width;
+}
+
+// Appends the decimal digits of value to text at size.
+void put_number(char* text, std::size_t& size, unsigned value)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        text[size++] = digits[--count];
+}
+
 // One file, one line. The name is rewritten in place for showing once the
 // file has been opened by it.
-int probe_file(char* name, NameCharset charset)
+int probe_file(char* name, NameCharset charset, bool terminal)
 {
     unsigned long long length = 0;
     std::FILE* stream = open_probe(name, length);
     SampleVerdict verdict;
+    const char* format = nullptr;
     bool read = false;
+    ProbeProgress progress;
     if (stream != nullptr) {
+        progress.start = clock_ms();
+        progress.length = length;
         // Unbuffered, each piece moves straight from the file into the
         // piece; should the request fail, buffered reads are still correct.
         static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
         const ProbePiece piece = probe_piece();
-        read = probe_stream(stream, length, piece.bytes, piece.size, verdict);
+        read = probe_header(stream, length, piece.bytes, piece.size, format);
+        if (read && format == nullptr)
+            read = probe_stream(stream, length, piece.bytes, piece.size, verdict,
+                                terminal ? &progress : nullptr);
+        progress_end(progress);
         // Opened for reading alone: a failing close loses nothing.
         static_cast<void>(std::fclose(stream));
     }
-    make_display_name(name, charset);
+    make_shown_name(name, charset);
     int status = PROBE_CANNOT_READ;
-    if (read)
+    if (read && format != nullptr) {
+        std::printf("%s: %s file, not a raw sample\n", name, format);
+        status = PROBE_HEADER;
+    } else if (read) {
         status = show(name, verdict);
-    else
+    } else {
         std::printf("%s: cannot read\n", name);
+    }
     // The status is the answer, whether or not the line could be shown:
     // scripts go by the status.
     static_cast<void>(std::fflush(stdout));
@@ -81,8 +128,96 @@ int probe_file(char* name, NameCharset charset)
 
 } // namespace
 
+void progress_step(ProbeProgress& progress, std::size_t count)
+{
+    progress.done += count;
+    if (progress.shown < 0) {
+        // Shown only once a file has taken a second; a clock that went
+        // back passed DOS's midnight or wrapped, and counts as long.
+        const unsigned long now = clock_ms();
+        if (now >= progress.start && now - progress.start < PROGRESS_AFTER_MS)
+            return;
+    }
+    // The share in 32-bit arithmetic, as DOS has it: both terms cut to 24
+    // bits first.
+    unsigned long long done = progress.done;
+    unsigned long long length = progress.length;
+    while (length > 0xFFFFFFU) {
+        done >>= 1U;
+        length >>= 1U;
+    }
+    if (length == 0)
+        return;
+    const int percent = static_cast<int>(static_cast<unsigned long>(done) * 100UL /
+                                         static_cast<unsigned long>(length));
+    if (percent == progress.shown && progress.pass == progress.shown_pass)
+        return;
+    char text[32];
+    std::size_t size = 0;
+    if (progress.pass > 0) {
+        for (const char* word = "pass "; *word != '\0'; ++word)
+            text[size++] = *word;
+        put_number(text, size, progress.pass + 1);
+        text[size++] = ',';
+        text[size++] = ' ';
+    }
+    put_number(text, size, static_cast<unsigned>(percent));
+    text[size++] = '%';
+    text[size] = '\0';
+    show_progress(progress, text);
+    progress.shown = percent;
+    progress.shown_pass = progress.pass;
+}
+
+void progress_pass(ProbeProgress& progress)
+{
+    ++progress.pass;
+    progress.done = 0;
+}
+
+void progress_end(ProbeProgress& progress)
+{
+    if (progress.shown < 0)
+        return;
+    show_progress(progress, "");
+    write_error("\r");
+    progress.shown = -1;
+}
+
+bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* piece,
+                  std::size_t piece_size, const char*& format)
+{
+    format = nullptr;
+    std::fpos_t start;
+    if (std::fgetpos(stream, &start) != 0)
+        return false;
+    std::size_t head = piece_size < HEADER_HEAD_BYTES ? piece_size : HEADER_HEAD_BYTES;
+    if (head > length)
+        head = static_cast<std::size_t>(length);
+    // The tail goes after the head, in what the piece has left.
+    std::size_t tail =
+        piece_size - head < HEADER_TAIL_BYTES ? piece_size - head : HEADER_TAIL_BYTES;
+    if (tail > length)
+        tail = static_cast<std::size_t>(length);
+    if (std::fread(piece, 1, head, stream) != head)
+        return false;
+    if (tail > 0 &&
+        (!seek_probe(stream, length - tail) || std::fread(piece + head, 1, tail, stream) != tail))
+        return false;
+    if (std::fsetpos(stream, &start) != 0)
+        return false;
+    FileEnds ends;
+    ends.head = piece;
+    ends.head_size = head;
+    ends.tail = piece + head;
+    ends.tail_size = tail;
+    ends.length = length;
+    format = header_format(ends);
+    return true;
+}
+
 bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* piece,
-                  std::size_t piece_size, SampleVerdict& verdict)
+                  std::size_t piece_size, SampleVerdict& verdict, ProbeProgress* progress)
 {
     std::fpos_t start;
     if (std::fgetpos(stream, &start) != 0)
@@ -103,9 +238,13 @@ bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* p
                 return false;
             detector_feed(state, piece, want);
             left -= want;
+            if (progress != nullptr)
+                progress_step(*progress, want);
         }
         if (!detector_end_pass(state))
             break;
+        if (progress != nullptr)
+            progress_pass(*progress);
     }
     verdict = detector_verdict(state);
     return true;
@@ -117,7 +256,11 @@ int probe_main(int argc, char* argv[])
     int files = 0;
     bool options_end = false;
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
+        char* arg = argv[i];
+        if (!options_end && is_help_request(arg)) {
+            help();
+            return 0;
+        }
         if (options_end || arg[0] != '-' || arg[1] == '\0') {
             ++files;
         } else if (std::strcmp(arg, "--") == 0) {
@@ -129,6 +272,9 @@ int probe_main(int argc, char* argv[])
             std::printf("%s %s\n", PROBE_NAME, ZURPA_VERSION);
             return 0;
         } else {
+            // Shown as a name is, so that it cannot drive the terminal.
+            make_shown_name(arg, prepare_console());
+            std::fprintf(stderr, "%s: unknown option %s\n", PROBE_NAME, arg);
             usage(stderr);
             return PROBE_USAGE;
         }
@@ -138,6 +284,7 @@ int probe_main(int argc, char* argv[])
         return PROBE_USAGE;
     }
     const NameCharset charset = prepare_console();
+    const bool terminal = error_is_terminal();
     int status = PROBE_SIGNED;
     options_end = false;
     for (int i = 1; i < argc; ++i) {
@@ -148,8 +295,8 @@ int probe_main(int argc, char* argv[])
         }
         if (!options_end && arg[0] == '-' && arg[1] != '\0')
             continue;
-        const int answer = probe_file(arg, charset);
-        if (answer > status)
+        const int answer = probe_file(arg, charset, terminal);
+        if (probe_rank(answer) > probe_rank(status))
             status = answer;
     }
     return status;

@@ -9,11 +9,20 @@
 // DOS, where names have eight letters.
 extern const char PROBE_NAME[];
 
+// Whether the argument is how the system's users ask a program for help
+// (/? on Windows and DOS, where no file can have that name); the probe
+// takes it as --help.
+bool is_help_request(const char* arg);
+
 // Opens the named file for reading alone, in binary mode, and returns the
 // stream only when it is a file the probe reads: a regular file, not one of
 // the kernel's own; length is then its length. A read-only file, or one that
 // a zurpa run holds, is read like any other. Returns nullptr otherwise.
 std::FILE* open_probe(const char* name, unsigned long long& length);
+
+// Moves the stream that open_probe gave to the offset from the file's
+// start, for the file's last bytes; false when that fails.
+bool seek_probe(std::FILE* stream, unsigned long long offset);
 
 // Memory for one piece of the file: large where memory is plenty, for few
 // reads; on DOS small enough to share the program's one segment.

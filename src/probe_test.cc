@@ -92,4 +92,71 @@ TEST(ProbeStream, ThePieceSizeDoesNotChangeTheAnswer)
     }
 }
 
+// The header step reads the file's two ends and goes back to its start, so
+// that the passes after it read the file as if it had not run.
+TEST(ProbeHeader, ReadsBothEndsAndGoesBack)
+{
+    const std::string sound = sound_sample(300000);
+    FakeFile plain;
+    plain.bytes = sound;
+    const Outcome expected = probe_fake(plain, sound.size(), 65536);
+    ASSERT_TRUE(expected.read);
+
+    FakeFile file;
+    file.bytes = sound;
+    std::FILE* stream = open_fake(file);
+    ASSERT_NE(stream, nullptr);
+    static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
+    std::vector<unsigned char> piece(65536);
+    const char* format = "none";
+    EXPECT_TRUE(probe_header(stream, sound.size(), piece.data(), piece.size(), format));
+    EXPECT_EQ(format, nullptr);
+    // The last byte read is the file's last.
+    EXPECT_EQ(piece[piece.size() - 1], static_cast<unsigned char>(sound.back()));
+    EXPECT_EQ(file.pos, 0U);
+    SampleVerdict verdict;
+    EXPECT_TRUE(probe_stream(stream, sound.size(), piece.data(), piece.size(), verdict));
+    std::fclose(stream);
+    EXPECT_EQ(verdict.form, expected.verdict.form);
+}
+
+// A gzip header with a length that fits is a format; the same bytes that
+// cannot all be read, or a tail that cannot be reached, are no answer.
+TEST(ProbeHeader, AFileNotReadToItsEndsIsNotAnswered)
+{
+    const std::string gzip =
+        std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + noise_sample(100000);
+    struct Fault {
+        const char* what;
+        std::function<void(FakeFile&)> make;
+    };
+    const std::vector<Fault> faults = {
+        {"a read fails in the head", [](FakeFile& f) { f.fail_read_at = 100; }},
+        {"a read fails in the tail", [](FakeFile& f) { f.fail_read_at = f.bytes.size() - 10; }},
+        {"the tail cannot be reached", [](FakeFile& f) { f.fail_reposition = true; }},
+        {"the file was cut short after its length was taken",
+         [](FakeFile& f) { f.bytes.resize(f.bytes.size() - 10); }},
+    };
+    std::vector<unsigned char> piece(16384);
+    const auto read_ends = [&piece, &gzip](FakeFile& file, const char*& format) {
+        std::FILE* stream = open_fake(file);
+        EXPECT_NE(stream, nullptr);
+        static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
+        const bool read = probe_header(stream, gzip.size(), piece.data(), piece.size(), format);
+        std::fclose(stream);
+        return read;
+    };
+    FakeFile whole;
+    whole.bytes = gzip;
+    const char* format = nullptr;
+    EXPECT_TRUE(read_ends(whole, format));
+    EXPECT_STREQ(format, "gzip");
+    for (const Fault& fault : faults) {
+        FakeFile file;
+        file.bytes = gzip;
+        fault.make(file);
+        EXPECT_FALSE(read_ends(file, format)) << fault.what;
+    }
+}
+
 } // namespace

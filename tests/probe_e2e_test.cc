@@ -2,6 +2,8 @@
 // only reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -65,7 +67,7 @@ TEST_P(ProbeLines, OneLineAndTheStatus)
     TempDir dir;
     write_file(dir.path / "sample.raw", GetParam().bytes);
     const ToolRun run = run_probe({"sample.raw"}, dir.path);
-    EXPECT_EQ(run.out, "SAMPLE.RAW: " + GetParam().answer + "\n");
+    EXPECT_EQ(run.out, "sample.raw: " + GetParam().answer + "\n");
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.err, "");
 }
@@ -86,7 +88,7 @@ TEST_P(ProbeVerdict, WholeFiles)
     TempDir dir;
     write_file(dir.path / "sample.raw", GetParam().bytes);
     const ToolRun run = run_probe({"sample.raw"}, dir.path);
-    EXPECT_EQ(run.out, "SAMPLE.RAW: " + GetParam().answer + "\n");
+    EXPECT_EQ(run.out, "sample.raw: " + GetParam().answer + "\n");
     EXPECT_EQ(run.status, GetParam().status);
 }
 
@@ -112,7 +114,7 @@ TEST_P(ProbeCut, TheBoundaryLiesInTheSpanShown)
     TempDir dir;
     write_file(dir.path / "cut.raw", GetParam().bytes);
     const ToolRun run = run_probe({"cut.raw"}, dir.path);
-    const std::regex line(std::string("CUT\\.RAW: ") + GetParam().first + " to byte ([0-9]+), " +
+    const std::regex line(std::string("cut\\.raw: ") + GetParam().first + " to byte ([0-9]+), " +
                           GetParam().then + " from byte ([0-9]+)\n");
     std::smatch found;
     ASSERT_TRUE(std::regex_match(run.out, found, line)) << run.out;
@@ -164,15 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ManyCase{"cannot_tell_twice",
                  {"noise.raw", "empty.raw"},
-                 "NOISE.RAW: cannot tell\nEMPTY.RAW: cannot tell\n",
+                 "noise.raw: cannot tell\nempty.raw: cannot tell\n",
                  3},
         ManyCase{"cannot_read_in_the_middle",
                  {"noise.raw", "missing.raw", "empty.raw"},
-                 "NOISE.RAW: cannot tell\nMISSING.RAW: cannot read\nEMPTY.RAW: cannot tell\n",
+                 "noise.raw: cannot tell\nmissing.raw: cannot read\nempty.raw: cannot tell\n",
                  4},
         ManyCase{"the_same_file_twice",
                  {"noise.raw", "noise.raw"},
-                 "NOISE.RAW: cannot tell\nNOISE.RAW: cannot tell\n",
+                 "noise.raw: cannot tell\nnoise.raw: cannot tell\n",
                  3}),
     case_label);
 
@@ -191,17 +193,130 @@ TEST_P(ProbeManyVerdict, LinesInOrderAndTheLargestStatus)
 INSTANTIATE_TEST_SUITE_P(Files, ProbeManyVerdict,
                          testing::Values(ManyCase{"signed_then_unsigned",
                                                   {"signed.raw", "unsigned.raw"},
-                                                  "SIGNED.RAW: signed\nUNSIGNED.RAW: unsigned\n",
+                                                  "signed.raw: signed\nunsigned.raw: unsigned\n",
                                                   1},
                                          ManyCase{"unsigned_then_signed",
                                                   {"unsigned.raw", "signed.raw"},
-                                                  "UNSIGNED.RAW: unsigned\nSIGNED.RAW: signed\n",
+                                                  "unsigned.raw: unsigned\nsigned.raw: signed\n",
                                                   1},
                                          ManyCase{"signed_and_cannot_tell",
                                                   {"signed.raw", "noise.raw"},
-                                                  "SIGNED.RAW: signed\nNOISE.RAW: cannot tell\n",
+                                                  "signed.raw: signed\nnoise.raw: cannot tell\n",
                                                   3}),
                          case_label);
+
+// A program the header tests make their files with, from the places
+// Debian installs it; missing, the test skips, and fails so under CI.
+fs::path find_program(const char* name)
+{
+    for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        fs::path place = fs::path(folder) / name;
+        if (access(place.c_str(), X_OK) == 0)
+            return place;
+    }
+    return {};
+}
+
+bool under_ci()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+struct HeaderCase {
+    const char* label;
+    const char* maker;             // sox or ffmpeg
+    std::vector<std::string> args; // after the input; the output's name last
+    std::string answer;
+};
+
+// Files that sox and ffmpeg write from a signed sample: each is named by its
+// format and left alone, status 6, however signed its sound.
+class ProbeHeaders : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ProbeHeaders, NamedNotProbed)
+{
+    const fs::path maker = find_program(GetParam().maker);
+    if (maker.empty()) {
+        ASSERT_FALSE(under_ci()) << GetParam().maker << " is missing";
+        GTEST_SKIP() << GetParam().maker << " is missing (apt-get install " << GetParam().maker
+                     << ")";
+    }
+    TempDir dir;
+    write_file(dir.path / "in.raw", sound_sample(4000));
+    std::vector<std::string> args;
+    if (std::string(GetParam().maker) == "sox")
+        args = {"-t", "s8", "-r", "8000", "-c", "1", "in.raw"};
+    else
+        args = {"-hide_banner", "-loglevel", "error", "-f", "s8",    "-ar",
+                "8000",         "-ac",       "1",     "-i", "in.raw"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    RunOptions options;
+    options.binary = maker;
+    const ToolRun made = run_zurpa(args, dir.path, options);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string name = GetParam().args.back();
+    const ToolRun run = run_probe({name}, dir.path);
+    EXPECT_EQ(run.out, name + ": " + GetParam().answer + " file, not a raw sample\n");
+    EXPECT_EQ(run.status, 6);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProbeHeaders,
+    testing::Values(HeaderCase{"iff_8svx", "sox", {"-t", "8svx", "KICK.IFF"}, "IFF 8SVX"},
+                    HeaderCase{"aiff", "sox", {"-t", "aiff", "KICK.AIF"}, "AIFF"},
+                    HeaderCase{"aifc", "sox", {"-t", "aifc", "KICK.AIFC"}, "AIFF-C"},
+                    HeaderCase{"wav", "sox", {"-t", "wav", "KICK.WAV"}, "RIFF WAVE"},
+                    HeaderCase{"au", "sox", {"-t", "au", "KICK.AU"}, "Sun/NeXT .au"},
+                    HeaderCase{"voc", "sox", {"-t", "voc", "KICK.VOC"}, "Creative Voice"},
+                    HeaderCase{"flac", "sox", {"-t", "flac", "KICK.FLAC"}, "FLAC"},
+                    HeaderCase{"ogg", "sox", {"-t", "ogg", "KICK.OGG"}, "Ogg"},
+                    HeaderCase{"mp3_with_id3", "ffmpeg", {"-y", "KICK.MP3"}, "MP3"}),
+    case_label);
+
+// Sound whose first bytes merely spell a magic is still probed as sound.
+TEST(ProbeHeaders, SoundStartingWithAMagicIsProbedAsSound)
+{
+    for (const std::string magic : {"FORM", "RIFF", ".snd", "PK\x03\x04", "ID3\x03", "fLaC"}) {
+        TempDir dir;
+        std::string sample = sound_sample(300000);
+        sample.replace(0, magic.size(), magic);
+        write_file(dir.path / "SAMPLE.RAW", sample);
+        const ToolRun run = run_probe({"SAMPLE.RAW"}, dir.path);
+        EXPECT_EQ(run.out, "SAMPLE.RAW: signed\n") << magic;
+        EXPECT_EQ(run.status, 0) << magic;
+    }
+}
+
+// With several files, a header ranks between cannot tell and cannot read.
+TEST(ProbeHeaders, AHeaderRanksBetweenCannotTellAndCannotRead)
+{
+    TempDir dir;
+    write_file(dir.path / "NOISE.RAW", noise_sample(100000));
+    write_file(dir.path / "SIGNED.RAW", sound_sample(300000));
+    write_file(dir.path / "HEAD.GZ",
+               std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + noise_sample(100));
+    const std::string header = "HEAD.GZ: gzip file, not a raw sample\n";
+    struct Row {
+        std::vector<std::string> names;
+        std::string out;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {{"HEAD.GZ"}, header, 6},
+        {{"SIGNED.RAW", "HEAD.GZ"}, "SIGNED.RAW: signed\n" + header, 6},
+        {{"HEAD.GZ", "NOISE.RAW"}, header + "NOISE.RAW: cannot tell\n", 6},
+        {{"NOISE.RAW", "HEAD.GZ"}, "NOISE.RAW: cannot tell\n" + header, 6},
+        {{"HEAD.GZ", "MISSING.RAW"}, header + "MISSING.RAW: cannot read\n", 4},
+        {{"MISSING.RAW", "HEAD.GZ"}, "MISSING.RAW: cannot read\n" + header, 4},
+    };
+    for (const Row& row : rows) {
+        const ToolRun run = run_probe(row.names, dir.path);
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.status, row.status) << row.out;
+    }
+}
 
 struct OptionCase {
     const char* label;
@@ -233,16 +348,36 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OptionCase{"no_file", {}, 5, "", false, USAGE},
         OptionCase{"only_the_end_of_options", {"--"}, 5, "", false, USAGE},
-        OptionCase{"unknown_option_first", {"-x", "noise.raw"}, 5, "", false, USAGE},
-        OptionCase{"unknown_option_after_a_file", {"noise.raw", "--bogus"}, 5, "", false, USAGE},
+        OptionCase{"unknown_option_first",
+                   {"-x", "noise.raw"},
+                   5,
+                   "",
+                   false,
+                   "zurpa-probe: unknown option -x\n" + USAGE},
+        OptionCase{"unknown_option_after_a_file",
+                   {"noise.raw", "--bogus"},
+                   5,
+                   "",
+                   false,
+                   "zurpa-probe: unknown option --bogus\n" + USAGE},
+        OptionCase{
+            "h_is_no_option", {"-h"}, 5, "", false, "zurpa-probe: unknown option -h\n" + USAGE},
+        OptionCase{"an_option_shown_safely",
+                   {"-\x1b[2J"},
+                   5,
+                   "",
+                   false,
+                   "zurpa-probe: unknown option -?[2J\n" + USAGE},
+        // Help on Windows and DOS only: here a name like any other.
+        OptionCase{"slash_question_mark_is_a_name", {"/?"}, 4, "/?: cannot read\n", false, ""},
         OptionCase{"help", {"--help"}, 0, USAGE, true, ""},
         OptionCase{"help_after_a_file", {"noise.raw", "--help"}, 0, USAGE, true, ""},
         OptionCase{"version", {"--version"}, 0, "zurpa-probe " ZURPA_VERSION "\n", false, ""},
-        OptionCase{"end_of_options", {"--", "--help"}, 3, "--HELP: cannot tell\n", false, ""},
+        OptionCase{"end_of_options", {"--", "--help"}, 3, "--help: cannot tell\n", false, ""},
         OptionCase{"options_before_the_end",
                    {"noise.raw", "--", "--"},
                    4,
-                   "NOISE.RAW: cannot tell\n--: cannot read\n",
+                   "noise.raw: cannot tell\n--: cannot read\n",
                    false,
                    ""},
         OptionCase{"a_dash_is_a_name", {"-"}, 3, "-: cannot tell\n", false, ""}),
@@ -291,13 +426,13 @@ void make_link(const fs::path& dir)
 INSTANTIATE_TEST_SUITE_P(
     Files, ProbeRefusals,
     testing::Values(
-        RefusalCase{"missing", "missing.raw", {}, "MISSING.RAW: cannot read\n", 4},
+        RefusalCase{"missing", "missing.raw", {}, "missing.raw: cannot read\n", 4},
         RefusalCase{"directory", ".", {}, ".: cannot read\n", 4},
-        RefusalCase{"null_device", "/dev/null", {}, "/DEV/NULL: cannot read\n", 4},
-        RefusalCase{"proc_file", "/proc/self/status", {}, "/PROC/SELF/STATUS: cannot read\n", 4},
-        RefusalCase{"fifo", "pipe.raw", make_fifo, "PIPE.RAW: cannot read\n", 4},
-        RefusalCase{"read_only_file", "ro.raw", make_read_only, "RO.RAW: cannot tell\n", 3},
-        RefusalCase{"link_to_a_file", "link.raw", make_link, "LINK.RAW: cannot tell\n", 3}),
+        RefusalCase{"null_device", "/dev/null", {}, "/dev/null: cannot read\n", 4},
+        RefusalCase{"proc_file", "/proc/self/status", {}, "/proc/self/status: cannot read\n", 4},
+        RefusalCase{"fifo", "pipe.raw", make_fifo, "pipe.raw: cannot read\n", 4},
+        RefusalCase{"read_only_file", "ro.raw", make_read_only, "ro.raw: cannot tell\n", 3},
+        RefusalCase{"link_to_a_file", "link.raw", make_link, "link.raw: cannot tell\n", 3}),
     case_label);
 
 // A file that another process holds open and locked, as a zurpa run does
@@ -312,7 +447,7 @@ TEST(ProbeHeld, ALockedFileIsRead)
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     const ToolRun run = run_probe({"locked.raw"}, dir.path);
     close(holder);
-    EXPECT_EQ(run.out, "LOCKED.RAW: cannot tell\n");
+    EXPECT_EQ(run.out, "locked.raw: cannot tell\n");
     EXPECT_EQ(run.status, 3);
 }
 
@@ -396,7 +531,7 @@ TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
     EXPECT_TRUE(read_file(file) == unsigned_form(sample));
     ASSERT_TRUE(WIFEXITED(probe_status));
     EXPECT_EQ(WEXITSTATUS(probe_status), 1);
-    EXPECT_EQ(read_file(probe.out), "HELD.RAW: unsigned\n");
+    EXPECT_EQ(read_file(probe.out), "held.raw: unsigned\n");
 }
 
 // Reading leaves the file as it was, to its change time: the probe opens
@@ -416,7 +551,7 @@ TEST(ProbeReadsOnly, NoByteNorTimeChanges)
 
     struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
-    EXPECT_EQ(run.out.substr(0, 12), "SAMPLE.RAW: ");
+    EXPECT_EQ(run.out.substr(0, 12), "sample.raw: ");
     EXPECT_TRUE(read_file(file) == sample);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
@@ -460,7 +595,7 @@ TEST(ProbeReadsOnly, NoOpenForWritingAndNoWriteButTheLines)
                                    probe_path().string(), "sample.raw", "sample.raw"},
                                   dir.path, options);
     ASSERT_TRUE(run.status >= 0 && run.status < 4) << run.status << " " << run.err;
-    EXPECT_EQ(run.out.substr(0, 12), "SAMPLE.RAW: ");
+    EXPECT_EQ(run.out.substr(0, 12), "sample.raw: ");
 
     std::ifstream trace(log);
     std::string line;
@@ -483,34 +618,141 @@ TEST(ProbeReadsOnly, NoOpenForWritingAndNoWriteButTheLines)
     EXPECT_GE(opens, 2) << "the trace shows no open of the file";
 }
 
-// The probe shows each name as zurpa does, whatever the bytes: the text
-// before zurpa's phases, without its padding, is the text before ": ".
-TEST(ProbeNames, ShownAsZurpaShowsThem)
+// The probe shows each name as given, with zurpa's safety: controls, and in
+// UTF-8 bytes that are no UTF-8, as '?'. zurpa shows the same name in
+// capitals: the text before its phases, without its padding, is the
+// probe's with its ASCII letters in capitals.
+TEST(ProbeNames, ShownAsGivenWithZurpasSafety)
 {
-    const std::vector<std::string> names = {
-        "lower.raw",       "MiXeD.Raw",      "a longer name of a sample.raw",
-        "esc\x1b[2J.raw",  "c1\xc2\x9b.raw", "bad\xff.raw",
-        "caf\xc3\xa9.raw", "tab\there.raw"};
+    struct Name {
+        std::string name;
+        std::string utf8; // as the probe shows it in C.UTF-8
+        std::string c;    // and in C
+    };
+    const std::vector<Name> names = {
+        {"lower.raw", "lower.raw", "lower.raw"},
+        {"MiXeD.Raw", "MiXeD.Raw", "MiXeD.Raw"},
+        {"a longer name of a sample.raw", "a longer name of a sample.raw",
+         "a longer name of a sample.raw"},
+        {"esc\x1b[2J.raw", "esc?[2J.raw", "esc?[2J.raw"},
+        {"c1\xc2\x9b.raw", "c1?.raw", "c1\xc2?.raw"},
+        {"bad\xff.raw", "bad?.raw", "bad\xff.raw"},
+        {"caf\xc3\xa9.raw", "caf\xc3\xa9.raw", "caf\xc3\xa9.raw"},
+        {"tab\there.raw", "tab?here.raw", "tab?here.raw"},
+        // A right-to-left override, which would show this as "war.kick".
+        {std::string{'\xe2', '\x80', '\xae'} + "kcik.raw", "?kcik.raw", "\xe2?\xaekcik.raw"}};
     for (const char* locale : {"C.UTF-8", "C"}) {
-        for (const std::string& name : names) {
+        for (const Name& name : names) {
             TempDir dir;
-            write_file(dir.path / name, noise_sample(1000));
+            write_file(dir.path / name.name, noise_sample(1000));
             const auto in_locale = [locale] {
                 if (setenv("LC_ALL", locale, 1) != 0)
                     child_fail("setenv");
             };
             RunOptions zurpa_options;
             zurpa_options.in_child = in_locale;
-            const ToolRun zurpa = run_zurpa({name}, dir.path, zurpa_options);
-            const ToolRun probe = run_probe({name}, dir.path, in_locale);
+            const ToolRun zurpa = run_zurpa({name.name}, dir.path, zurpa_options);
+            const ToolRun probe = run_probe({name.name}, dir.path, in_locale);
+            const std::string& shown = std::string(locale) == "C" ? name.c : name.utf8;
+            EXPECT_EQ(probe.out, shown + ": cannot tell\n") << locale << ", " << name.name;
             const std::size_t phases = zurpa.out.find(" Reading... ");
             ASSERT_NE(phases, std::string::npos) << zurpa.out;
-            std::string shown = zurpa.out.substr(0, phases);
-            while (shown.size() > 1 && shown.back() == ' ')
-                shown.pop_back();
-            EXPECT_EQ(probe.out, shown + ": cannot tell\n") << locale << ", " << name;
+            std::string zurpa_shown = zurpa.out.substr(0, phases);
+            while (zurpa_shown.size() > 1 && zurpa_shown.back() == ' ')
+                zurpa_shown.pop_back();
+            std::string capitals = shown;
+            for (char& c : capitals) {
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            }
+            EXPECT_EQ(zurpa_shown, capitals) << locale << ", " << name.name;
         }
     }
+}
+
+// The probe with its error stream on a terminal of its own (a pty) when
+// terminal is set, and each of its reads held 0.1 s by strace when slow is:
+// its lines, and every byte the terminal got.
+struct TerminalRun {
+    ToolRun run;
+    std::string terminal;
+};
+
+TerminalRun run_probe_on(const std::vector<std::string>& args, const fs::path& cwd, bool terminal,
+                         bool slow)
+{
+    int master = -1;
+    int slave = -1;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    RunOptions options;
+    std::vector<std::string> words = args;
+    if (slow) {
+        options.binary = find_strace();
+        words = {"-f",
+                 "-qq",
+                 "-o",
+                 "/dev/null",
+                 "-e",
+                 "trace=read",
+                 "-e",
+                 "inject=read:delay_exit=100000",
+                 probe_path().string()};
+        words.insert(words.end(), args.begin(), args.end());
+    } else {
+        options.binary = probe_path();
+    }
+    options.in_child = [terminal, slave] {
+        // LeakSanitizer (the sanitize build) cannot work under a tracer.
+        if (setenv("ASAN_OPTIONS", "detect_leaks=0", 1) != 0 ||
+            (terminal && dup2(slave, STDERR_FILENO) < 0))
+            child_fail("terminal setup");
+    };
+    TerminalRun result;
+    result.run = run_zurpa(words, cwd, options);
+    close(slave);
+    char bytes[4096];
+    pollfd ready{master, POLLIN, 0};
+    while (poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+        const ssize_t got = read(master, bytes, sizeof bytes);
+        if (got <= 0)
+            break;
+        result.terminal.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(master);
+    return result;
+}
+
+// A file that takes long shows its progress on a terminal's error stream:
+// a percentage that rewrites itself, erased before the line, which goes to
+// standard output alone; nothing where the error stream is no terminal, or
+// for a file that takes no time.
+TEST(ProbeProgress, OnATerminalOnlyAndOnlyForALongFile)
+{
+    if (find_strace().empty()) {
+        ASSERT_FALSE(under_ci()) << "strace is missing";
+        GTEST_SKIP() << "strace is missing (apt-get install strace)";
+    }
+    TempDir dir;
+    write_file(dir.path / "long.raw", sound_sample(1 << 20));
+    write_file(dir.path / "short.raw", sound_sample(300000));
+
+    // The line and status are the file's, whatever the detector makes of it.
+    const ToolRun plain = run_probe({"long.raw"}, dir.path);
+    const TerminalRun shown = run_probe_on({"long.raw"}, dir.path, true, true);
+    EXPECT_EQ(shown.run.out, plain.out);
+    EXPECT_EQ(shown.run.status, plain.status);
+    // Each write starts at the line's start; the last blanks it and goes back.
+    const std::regex progress("(\r(pass [0-9]+, )?[0-9]{1,3}% *)+\r +\r");
+    EXPECT_TRUE(std::regex_match(shown.terminal, progress)) << shown.terminal;
+
+    const TerminalRun piped = run_probe_on({"long.raw"}, dir.path, false, true);
+    EXPECT_EQ(piped.run.out, plain.out);
+    EXPECT_EQ(piped.run.err, "");
+    EXPECT_EQ(piped.terminal, "");
+
+    const TerminalRun quick = run_probe_on({"short.raw"}, dir.path, true, false);
+    EXPECT_EQ(quick.run.out.substr(0, 11), "short.raw: ");
+    EXPECT_EQ(quick.terminal, "");
 }
 
 } // namespace

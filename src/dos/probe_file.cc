@@ -11,6 +11,11 @@ const char PROBE_NAME[] = "ZPROBE";
 // function 09h.
 extern "C" const char zurpa_old_processor_text[] = "ZPROBE needs a 386 or later.\r\n$";
 
+bool is_help_request(const char* arg)
+{
+    return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';
+}
+
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     std::FILE* stream = std::fopen(name, "rb");
@@ -22,6 +27,13 @@ std::FILE* open_probe(const char* name, unsigned long long& length)
     }
     length = stream->length;
     return stream;
+}
+
+bool seek_probe(std::FILE* stream, unsigned long long offset)
+{
+    // A position is the offset itself; no file here reaches 4 GiB.
+    const std::fpos_t position = static_cast<std::fpos_t>(offset);
+    return std::fsetpos(stream, &position) == 0;
 }
 
 ProbePiece probe_piece()

@@ -1,7 +1,10 @@
 #include <langinfo.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -60,4 +63,23 @@ NameCharset prepare_console()
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     static_cast<void>(std::setlocale(LC_CTYPE, "C"));
     return utf8 ? NameCharset::utf8 : NameCharset::eight_bit;
+}
+
+bool error_is_terminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void write_error(const char* text)
+{
+    static_cast<void>(std::fputs(text, stderr));
+}
+
+unsigned long clock_ms()
+{
+    struct timespec now {};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
+        return 0;
+    return static_cast<unsigned long>(now.tv_sec) * 1000UL +
+           static_cast<unsigned long>(now.tv_nsec / 1000000);
 }

@@ -45,6 +45,11 @@ int open_after_lease(int path_fd)
 
 } // namespace
 
+bool is_help_request(const char* /*arg*/)
+{
+    return false; // "/?" names a file here, as any other name may
+}
+
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     // Examined through a descriptor that opens nothing (O_PATH): a device
@@ -78,6 +83,12 @@ std::FILE* open_probe(const char* name, unsigned long long& length)
     }
     length = static_cast<unsigned long long>(opened.st_size);
     return stream;
+}
+
+bool seek_probe(std::FILE* stream, unsigned long long offset)
+{
+    // off_t is 64 bits on every build (_FILE_OFFSET_BITS).
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
 ProbePiece probe_piece()

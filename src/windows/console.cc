@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "console.h"
@@ -25,4 +26,22 @@ NameCharset prepare_console()
     if (code_page_before != 0 && code_page_before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0)
         static_cast<void>(std::atexit(restore_code_page));
     return NameCharset::utf8;
+}
+
+bool error_is_terminal()
+{
+    // A console answers for its mode; a file, a pipe and NUL do not, where
+    // _isatty would take NUL for a terminal too.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void write_error(const char* text)
+{
+    static_cast<void>(std::fputs(text, stderr));
+}
+
+unsigned long clock_ms()
+{
+    return static_cast<unsigned long>(GetTickCount64());
 }

@@ -6,6 +6,11 @@
 
 const char PROBE_NAME[] = "zurpa-probe";
 
+bool is_help_request(const char* arg)
+{
+    return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';
+}
+
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     // Reading alone, with every kind of sharing allowed: a zurpa run denies
@@ -22,6 +27,12 @@ std::FILE* open_probe(const char* name, unsigned long long& length)
     }
     length = static_cast<unsigned long long>(status.st_size);
     return stream;
+}
+
+bool seek_probe(std::FILE* stream, unsigned long long offset)
+{
+    // fseek's long has 32 bits here.
+    return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
 }
 
 ProbePiece probe_piece()

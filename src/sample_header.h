@@ -1,0 +1,32 @@
+// Files that are no raw sample: a sound file with a header, a tracker
+// module, an archive or a compressed file, told by their structure from a
+// file's first and last bytes, so that no header is converted as sound. A
+// pure function over bytes, with no I/O: the probe and the web page alike
+// read the bytes and ask.
+#pragma once
+
+#include <cstddef>
+
+// The most of a file's first bytes that any format needs (a MOD's signature
+// ends at byte 1084), and of its last bytes (a ZIP's end-of-central-directory
+// record with the longest comment).
+inline constexpr std::size_t HEADER_HEAD_BYTES = 1084;
+inline constexpr std::size_t HEADER_TAIL_BYTES = 22 + 65535;
+
+struct FileEnds {
+    // The file's first min(length, HEADER_HEAD_BYTES) bytes; fewer make
+    // some formats unrecognisable, never a raw sample a format.
+    const unsigned char* head = nullptr;
+    std::size_t head_size = 0;
+    // Its last tail_size bytes, as many as HEADER_TAIL_BYTES or the length;
+    // fewer only hide a ZIP whose comment does not fit in them.
+    const unsigned char* tail = nullptr;
+    std::size_t tail_size = 0;
+    unsigned long long length = 0; // the whole file's
+};
+
+// The name of the format whose structure the bytes show, for the line
+// "NAME: <format> file, not a raw sample", or nullptr for none: the file is
+// then read as sound. A magic number alone never decides: each format also
+// needs a second field that agrees with it and with the file's length.
+const char* header_format(const FileEnds& ends);

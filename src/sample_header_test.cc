@@ -1,0 +1,407 @@
+// The header recognition on files written here from each format's public
+// layout: each is named, each loses its name when the field that backs its
+// magic is broken, and sound that merely starts with a magic stays sound.
+#include "sample_header.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sound_sample.h"
+
+namespace {
+
+std::string be16(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 8U), static_cast<char>(v)};
+}
+std::string be32(std::uint32_t v)
+{
+    return be16(v >> 16U) + be16(v);
+}
+std::string le16(std::uint32_t v)
+{
+    return {static_cast<char>(v), static_cast<char>(v >> 8U)};
+}
+std::string le32(std::uint32_t v)
+{
+    return le16(v) + le16(v >> 16U);
+}
+std::string zeros(std::size_t count)
+{
+    return std::string(count, '\0');
+}
+
+// The file's ends as the probe reads them.
+const char* recognise(const std::string& file)
+{
+    FileEnds ends;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    ends.head = bytes;
+    ends.head_size = file.size() < HEADER_HEAD_BYTES ? file.size() : HEADER_HEAD_BYTES;
+    ends.tail_size = file.size() < HEADER_TAIL_BYTES ? file.size() : HEADER_TAIL_BYTES;
+    ends.tail = bytes + file.size() - ends.tail_size;
+    ends.length = file.size();
+    return header_format(ends);
+}
+
+const std::string SOUND = sound_sample(600);
+
+std::string iff(const char* type, const std::string& chunks)
+{
+    return "FORM" + be32(static_cast<std::uint32_t>(4 + chunks.size())) + type + chunks;
+}
+std::string chunk_be(const char* name, const std::string& body)
+{
+    return name + be32(static_cast<std::uint32_t>(body.size())) + body;
+}
+std::string chunk_le(const char* name, const std::string& body)
+{
+    return name + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+std::string svx(const char* type)
+{
+    const std::string vhdr =
+        be32(600) + be32(0) + be32(0) + be16(8000) + std::string("\x01\x00", 2) + be32(0x10000);
+    return iff(type, chunk_be("VHDR", vhdr) + chunk_be("BODY", SOUND));
+}
+
+std::string aiff(const char* type)
+{
+    std::string chunks = type == std::string("AIFC") ? chunk_be("FVER", be32(0xA2805140)) : "";
+    chunks += chunk_be("COMM", be16(1) + be32(600) + be16(8) + "\x40\x0B\xFA" + zeros(7));
+    chunks += chunk_be("SSND", be32(0) + be32(0) + SOUND);
+    return iff(type, chunks);
+}
+
+std::string wav(const std::string& before_fmt = "", std::uint32_t channels = 1)
+{
+    const std::string fmt = le16(1) + le16(channels) + le32(8000) + le32(8000) + le16(1) + le16(8);
+    const std::string chunks = before_fmt + chunk_le("fmt ", fmt) + chunk_le("data", SOUND);
+    return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
+}
+
+std::string au(std::uint32_t offset = 24, std::uint32_t encoding = 2)
+{
+    return ".snd" + be32(offset) + be32(600) + be32(encoding) + be32(8000) + be32(1) +
+           zeros(offset > 24 ? offset - 24 : 0) + SOUND;
+}
+
+std::string voc(std::uint32_t check = 0x1129)
+{
+    // One block of 8-bit sound: type 1, its length, the rate byte, the codec.
+    return std::string("Creative Voice File\x1A", 20) + le16(26) + le16(0x010A) + le16(check) +
+           std::string("\x01\x5A\x02\x00\x83\x00", 6) + SOUND + zeros(1);
+}
+
+// One sample of 600 bytes (300 words), one pattern, the order list 0.
+std::string mod(const char* signature = "M.K.", unsigned channels = 4, char volume = 64)
+{
+    std::string header = std::string("a module") + zeros(12);
+    for (int i = 0; i < 31; ++i) {
+        const bool first = i == 0;
+        header += zeros(22) + be16(first ? 300 : 0) + zeros(1) +
+                  std::string(1, first ? volume : '\0') + be16(0) + be16(first ? 0 : 1);
+    }
+    header += std::string("\x01\x7F", 2) + zeros(128) + signature;
+    return header + zeros(std::size_t{256} * channels) + SOUND;
+}
+
+std::string xm(std::uint32_t version = 0x0104)
+{
+    std::string header = "Extended Module: " + std::string("a module") + zeros(12) + "\x1A" +
+                         std::string("a tracker") + zeros(11) + le16(version) + le32(276);
+    header += le16(1) + le16(0) + le16(4) + le16(1) + le16(1) + le16(1) + le16(6) + le16(125);
+    return header + zeros(256) + SOUND;
+}
+
+std::string s3m(char type = 16, std::uint32_t patterns = 1)
+{
+    std::string header = std::string("a module") + zeros(20) + "\x1A" + std::string(1, type) +
+                         zeros(2) + le16(2) + le16(1) + le16(patterns) + le16(0) + le16(0x1320) +
+                         le16(2) + "SCRM";
+    header += zeros(96 - header.size()) + std::string("\x00\xFF", 2) + le16(7) + le16(8);
+    return header + SOUND;
+}
+
+std::string impulse(char global_volume = static_cast<char>(128))
+{
+    std::string header = "IMPM" + std::string("a module") + zeros(18) + le16(0x1004) + le16(2) +
+                         le16(0) + le16(1) + le16(1) + le16(0x0214) + le16(0x0200) + le16(9) +
+                         le16(0);
+    header += std::string(1, global_volume) + "\x30" + zeros(0xC0 - 0x32);
+    return header + std::string("\x00\xFF", 2) + le32(0xCA) + le32(0xCE) + SOUND;
+}
+
+std::string med(std::uint32_t song = 52)
+{
+    const std::uint32_t length = 52 + 600;
+    return "MMD0" + be32(length) + be32(song) + be32(0) + be32(60) + zeros(32) + SOUND;
+}
+
+// One stored member named "a.raw"; level 0's header sums its own bytes.
+std::string lha_level0(bool right_sum = true)
+{
+    std::string header = "-lh0-" + le32(600) + le32(600) + le32(0) +
+                         std::string("\x20\x00\x05", 3) + "a.raw" + le16(0);
+    unsigned sum = 0;
+    for (const char c : header)
+        sum += static_cast<unsigned char>(c);
+    const char check = static_cast<char>(right_sum ? sum : sum + 1);
+    return std::string(1, static_cast<char>(header.size())) + check + header + SOUND + zeros(1);
+}
+
+std::string lha_level2(std::uint32_t packed = 600)
+{
+    const std::string rest =
+        "-lh5-" + le32(packed) + le32(1000) + le32(0) + "\x20" + "\x02" + le16(0) + "U" + le16(0);
+    const std::string header = le16(static_cast<std::uint32_t>(2 + rest.size())) + rest;
+    return header + SOUND + zeros(1);
+}
+
+std::uint32_t crc32(const std::string& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1U) != 0 ? (crc >> 1U) ^ 0xEDB88320U : crc >> 1U;
+    }
+    return ~crc;
+}
+
+std::string lzx(bool right_crc = true, char mode = 2)
+{
+    const std::string name = "a.raw";
+    std::string entry = std::string("\x00\x00", 2) + le32(600) + le32(600) + "\x0A" +
+                        std::string(1, mode) + zeros(3) + "\x0A" + zeros(2) + be32(0) +
+                        le32(crc32(SOUND)) + le32(0) + static_cast<char>(name.size());
+    const std::uint32_t crc = crc32(entry + name) + (right_crc ? 0 : 1);
+    entry.replace(26, 4, le32(crc));
+    return "LZX" + zeros(7) + entry + name + SOUND;
+}
+
+std::string dms(bool right_crc = true)
+{
+    // Bytes 4 to 53: the flags, the tracks 0 to 79, the sizes, the version,
+    // the disk type and the mode.
+    std::string info = zeros(50);
+    info.replace(6, 2, be16(0x8000));
+    info.replace(14, 2, be16(79));
+    info.replace(17, 3, std::string("\x01\x00\x00", 3));
+    info.replace(21, 3, std::string("\x0D\xC0\x00", 3));
+    info.replace(42, 2, be16(111));
+    info.replace(48, 2, be16(6));
+    std::uint32_t crc = 0;
+    for (const char c : info) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1U) != 0 ? (crc >> 1U) ^ 0xA001U : crc >> 1U;
+    }
+    return "DMS!" + info + be16(right_crc ? crc : crc ^ 1U) + "TR" + SOUND;
+}
+
+// A stored member, its central directory and the end record; before is a
+// self-extractor's program, comment the archive's comment.
+std::string zip(const std::string& before = "", const std::string& comment = "",
+                std::uint32_t entries = 1)
+{
+    const std::string name = "a.raw";
+    const std::string common = le16(10) + le16(0) + le16(0) + le32(0) + le32(crc32(SOUND)) +
+                               le32(600) + le32(600) + le16(5);
+    const std::string local = "PK\x03\x04" + common + le16(0) + name + SOUND;
+    const std::string central = "PK\x01\x02" + le16(10) + common + le16(0) + le16(0) + le16(0) +
+                                le16(0) + le32(0) + le32(0) + name;
+    const std::string end = std::string("PK\x05\x06", 4) + le16(0) + le16(0) + le16(entries) +
+                            le16(entries) + le32(static_cast<std::uint32_t>(central.size())) +
+                            le32(static_cast<std::uint32_t>(local.size())) +
+                            le16(static_cast<std::uint32_t>(comment.size())) + comment;
+    return before + local + central + end;
+}
+
+std::string gzip(char flags = 0)
+{
+    return std::string("\x1F\x8B\x08", 3) + std::string(1, flags) + le32(0) +
+           std::string("\x00\x03", 2) + SOUND + le32(0) + le32(600);
+}
+
+std::string powerpacker(const std::string& table = "\x09\x0A\x0C\x0D")
+{
+    return "PP20" + table + SOUND + std::string("\x00\x04\x00\x05", 4);
+}
+
+std::string flac(std::uint32_t smallest = 4096)
+{
+    return "fLaC" + std::string("\x80\x00\x00\x22", 4) + be16(smallest) + be16(4096) + zeros(6) +
+           std::string("\x01\xF4\x00\x70", 4) + zeros(20) + SOUND;
+}
+
+std::string ogg(char type = 2)
+{
+    return "OggS" + std::string(1, '\0') + std::string(1, type) + zeros(8) + le32(1) + le32(0) +
+           le32(0) + "\x01" + "\x1E" + SOUND.substr(0, 30);
+}
+
+std::string id3(unsigned char size_byte = 0x0A, char version = 3)
+{
+    return "ID3" + std::string(1, version) + std::string("\x00\x00\x00\x00\x00", 5) +
+           static_cast<char>(size_byte) + zeros(10) + "\xFF\xFB\x90\x64" + SOUND;
+}
+
+struct FormatCase {
+    const char* label;
+    std::string file;
+    const char* format;
+    // The same file with the field that backs the magic broken: no format.
+    std::vector<std::string> broken;
+};
+
+class HeaderFormats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(HeaderFormats, NamedByTheirStructureAndOnlyByIt)
+{
+    const char* format = recognise(GetParam().file);
+    ASSERT_NE(format, nullptr);
+    EXPECT_STREQ(format, GetParam().format);
+    for (std::size_t i = 0; i < GetParam().broken.size(); ++i)
+        EXPECT_EQ(recognise(GetParam().broken[i]), nullptr) << "broken file " << i;
+}
+
+std::string cut(const std::string& file, std::size_t count)
+{
+    return file.substr(0, file.size() - count);
+}
+
+std::string with(std::string file, std::size_t at, const std::string& bytes)
+{
+    return file.replace(at, bytes.size(), bytes);
+}
+
+const auto case_label = [](const auto& p) { return std::string(p.param.label); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, HeaderFormats,
+    testing::Values(
+        FormatCase{"iff_8svx",
+                   svx("8SVX"),
+                   "IFF 8SVX",
+                   {cut(svx("8SVX"), 1), svx("8SVY"), with(svx("8SVX"), 12, "\x01HDR")}},
+        FormatCase{"iff_16sv", svx("16SV"), "IFF 16SV", {cut(svx("16SV"), 1)}},
+        FormatCase{"aiff",
+                   aiff("AIFF"),
+                   "AIFF",
+                   {cut(aiff("AIFF"), 1), with(aiff("AIFF"), 16, be32(1000))}},
+        FormatCase{"aifc", aiff("AIFC"), "AIFF-C", {cut(aiff("AIFC"), 1)}},
+        FormatCase{"riff_wave",
+                   wav(),
+                   "RIFF WAVE",
+                   {cut(wav(), 1), wav("", 0), with(wav(), 8, "WAVF"), with(wav(), 12, "fmt\x01")}},
+        FormatCase{"riff_wave_fmt_after_a_list",
+                   wav(chunk_le("LIST", "INFOISFT" + le32(4) + std::string("SoX\0", 4))),
+                   "RIFF WAVE",
+                   {cut(wav(chunk_le("LIST", "INFO")), 1)}},
+        FormatCase{"sun_au", au(), "Sun/NeXT .au", {au(16), au(24, 0), au(24, 99), cut(au(), 1)}},
+        FormatCase{"creative_voice", voc(), "Creative Voice", {voc(0x1128)}},
+        FormatCase{"mod", mod(), "MOD", {cut(mod(), 1), mod("M.K!"), mod("M.K.", 4, 65)}},
+        FormatCase{"mod_8_channels", mod("8CHN", 8), "MOD", {cut(mod("8CHN", 8), 1)}},
+        FormatCase{"mod_16_channels", mod("16CH", 16), "MOD", {mod("16CH", 8)}},
+        FormatCase{"xm", xm(), "XM", {xm(0x0105), with(xm(), 37, "\x1B")}},
+        FormatCase{"s3m", s3m(), "S3M", {s3m(17), s3m(16, 400)}},
+        FormatCase{"impulse_tracker",
+                   impulse(),
+                   "IT",
+                   {impulse(static_cast<char>(129)), with(impulse(), 0x26, le16(300))}},
+        FormatCase{"med", med(), "MED", {med(40), med(1000), cut(med(), 1)}},
+        FormatCase{"lha_level_0",
+                   lha_level0(),
+                   "LHA",
+                   {lha_level0(false), with(lha_level0(), 2, "-lh9-"), cut(lha_level0(), 2)}},
+        FormatCase{"lha_level_2", lha_level2(), "LHA", {lha_level2(700)}},
+        FormatCase{"lzx", lzx(), "LZX", {lzx(false), lzx(true, 1)}},
+        FormatCase{"dms", dms(), "DMS", {dms(false)}},
+        FormatCase{"zip",
+                   zip(),
+                   "ZIP",
+                   {cut(zip(), 1), with(zip(), zip().size() - 6, le32(700)),
+                    with(zip(), 635, "PK\x01\x03"), with(zip(), zip().size() - 22, "PK\x05\x07")}},
+        FormatCase{"zip_with_a_comment", zip("", "made here"), "ZIP", {zip("", "made here") + "x"}},
+        FormatCase{"self_extracting_zip", zip(SOUND), "ZIP", {}},
+        FormatCase{"gzip", gzip(), "gzip", {gzip('\x20'), with(gzip(), 2, "\x07")}},
+        FormatCase{"powerpacker",
+                   powerpacker(),
+                   "PowerPacker",
+                   {powerpacker("\x09\x0A\x0C\x08"), powerpacker("\x09\x0A\x10\x10"),
+                    with(powerpacker(), powerpacker().size() - 1, "\x20")}},
+        FormatCase{"flac", flac(), "FLAC", {flac(8), with(flac(), 7, "\x21")}},
+        FormatCase{"ogg", ogg(), "Ogg", {ogg(0), with(ogg(), 4, "\x01"), ogg().substr(0, 50)}},
+        FormatCase{"mp3_with_id3",
+                   id3(),
+                   "MP3",
+                   {id3(0x80), id3(0x0A, 5), with(id3(), 5, "\x01"), id3(0x0A).substr(0, 15)}}),
+    case_label);
+
+// Raw sound whose first bytes spell a magic, by chance or because a header
+// was cut off: the field that should back it does not, so it stays sound.
+TEST(HeaderFormats, SoundThatOnlyStartsWithAMagicIsNoFormat)
+{
+    const std::string sound = sound_sample(20000);
+    const std::vector<std::string> magics = {"FORM",
+                                             "RIFF",
+                                             ".snd",
+                                             "Creative Voice File\x1A",
+                                             "Extended Module: ",
+                                             "IMPM",
+                                             "MMD0",
+                                             "LZX",
+                                             "DMS!",
+                                             "\x1F\x8B\x08",
+                                             "PP20",
+                                             "fLaC",
+                                             "OggS",
+                                             "ID3",
+                                             "PK\x03\x04"};
+    for (const std::string& magic : magics)
+        EXPECT_EQ(recognise(magic + sound.substr(magic.size())), nullptr) << magic;
+    // At the offsets where modules keep theirs.
+    EXPECT_EQ(recognise(with(sound, 1080, "M.K.")), nullptr);
+    EXPECT_EQ(recognise(with(sound, 44, "SCRM")), nullptr);
+    EXPECT_EQ(recognise(with(sound, 2, "-lh5-")), nullptr);
+    EXPECT_EQ(recognise(with(sound, sound.size() - 22, "PK\x05\x06")), nullptr);
+    EXPECT_EQ(recognise(sound), nullptr);
+    EXPECT_EQ(recognise(""), nullptr);
+}
+
+// The probe reads fewer bytes than asked where the file or its memory is
+// short: what is not there is never read, and a tail too short for a ZIP's
+// comment hides that ZIP and nothing else.
+TEST(HeaderFormats, FewerBytesThanAskedAreReadAsTheyAre)
+{
+    const std::string file = zip("", std::string(5000, 'c'));
+    FileEnds ends;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    ends.head = bytes;
+    ends.head_size = 4;
+    ends.length = file.size();
+    ends.tail_size = 5022;
+    ends.tail = bytes + file.size() - ends.tail_size;
+    EXPECT_STREQ(header_format(ends), "ZIP");
+    ends.tail_size = 5021;
+    ends.tail = bytes + file.size() - ends.tail_size;
+    EXPECT_EQ(header_format(ends), nullptr);
+
+    const std::string module = mod();
+    ends.head = reinterpret_cast<const unsigned char*>(module.data());
+    ends.head_size = 1083;
+    ends.tail = nullptr;
+    ends.tail_size = 0;
+    ends.length = module.size();
+    EXPECT_EQ(header_format(ends), nullptr);
+    ends.head_size = 1084;
+    EXPECT_STREQ(header_format(ends), "MOD");
+}
+
+} // namespace
