@@ -11,6 +11,7 @@
 #include "detector.h"
 #include "probe.h"
 #include "sample_block.h"
+#include "sample_header.h"
 
 // The names the page calls, and nothing else leaves the module.
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
@@ -24,10 +25,11 @@ constexpr std::size_t PIECE_SIZE = std::size_t{16} << 20;
 alignas(64) unsigned char piece[PIECE_SIZE];
 
 // The first and last bytes of a file, which the page hands over before the
-// passes for the answers that they alone can settle. None of today's
-// answers is one, so they are taken and not looked at.
-constexpr std::size_t HEAD_SIZE = 4096;
-constexpr std::size_t TAIL_SIZE = 4096;
+// passes: as many as the header recognition asks for, as the probe reads
+// them.
+constexpr std::size_t HEAD_SIZE = HEADER_HEAD_BYTES;
+constexpr std::size_t TAIL_SIZE = HEADER_TAIL_BYTES;
+static_assert(HEAD_SIZE + TAIL_SIZE <= PIECE_SIZE);
 
 // The probe of one file at a time: the same fixed-size state as the
 // console's, static here too.
@@ -48,9 +50,12 @@ unsigned long long wave_first = 0;
 unsigned long long wave_span = 0;
 unsigned wave_columns = 0;
 
+// Appends to the answer's text; a text too long for it is cut, never run
+// past its end.
 char* put(char* at, const char* text)
 {
-    while (*text != '\0')
+    char* const end = answer_text + ANSWER_SIZE - 1;
+    while (*text != '\0' && at < end)
         *at++ = *text++;
     *at = '\0';
     return at;
@@ -58,16 +63,14 @@ char* put(char* at, const char* text)
 
 char* put_number(char* at, unsigned long long number)
 {
-    char digits[20];
-    unsigned count = 0;
+    char digits[21];
+    char* first = digits + sizeof digits - 1;
+    *first = '\0';
     do {
-        digits[count++] = static_cast<char>('0' + number % 10);
+        *--first = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number != 0);
-    while (count > 0)
-        *at++ = digits[--count];
-    *at = '\0';
-    return at;
+    return put(at, first);
 }
 
 // "FIRST to byte LOW, SECOND from byte HIGH", zurpa-probe's part-way line.
@@ -177,9 +180,18 @@ PAGE_EXPORT("probe_start") void page_probe_start(double length)
 // settle the answer, its text in answer_text; -1 when the passes must.
 PAGE_EXPORT("probe_ends") int page_probe_ends(std::size_t head, std::size_t tail)
 {
-    static_cast<void>(head);
-    static_cast<void>(tail);
-    return -1;
+    FileEnds ends;
+    ends.head = piece;
+    ends.head_size = head < HEAD_SIZE ? head : HEAD_SIZE;
+    ends.tail = piece + HEAD_SIZE;
+    ends.tail_size = tail < TAIL_SIZE ? tail : TAIL_SIZE;
+    ends.length = probed_length;
+    const char* format = header_format(ends);
+    if (format == nullptr)
+        return -1;
+    // The probe's line: "NAME: FORMAT file, not a raw sample".
+    put(put(answer_text, format), " file, not a raw sample");
+    return PROBE_HEADER;
 }
 
 // The next count bytes of the pass, at the piece's start.
