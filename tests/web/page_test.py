@@ -18,6 +18,8 @@ Prints "ok"/"FAIL" lines and exits 1 on any failure.
 
 import base64
 import functools
+import gzip
+import io
 import hashlib
 import http.server
 import json
@@ -29,6 +31,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
@@ -99,7 +102,12 @@ def headers(body):
     voc += b"\x01" + (len(u8) + 2).to_bytes(3, "little") + bytes([256 - 1000000 // 8363, 0]) + u8 + b"\0"
     au = b".snd" + (24).to_bytes(4, "big") + len(body).to_bytes(4, "big") + (2).to_bytes(4, "big")
     au += (8363).to_bytes(4, "big") + (1).to_bytes(4, "big") + body
-    return {"voice.8svx": svx, "voice.aiff": aiff, "voice.wav": wav, "voice.voc": voc, "voice.au": au}
+    # Archives: a ZIP is told by its last bytes, its directory's end.
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w") as archive:
+        archive.writestr(zipfile.ZipInfo("voice.s8", (2024, 1, 1, 0, 0, 0)), body)
+    return {"voice.8svx": svx, "voice.aiff": aiff, "voice.wav": wav, "voice.voc": voc, "voice.au": au,
+            "voice.zip": packed.getvalue(), "voice.s8.gz": gzip.compress(body, mtime=0)}
 
 
 LARGE_SIZE = 600 * 1024 * 1024  # past the 512 MiB that a whole-Blob read failed on
