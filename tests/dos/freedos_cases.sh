@@ -34,10 +34,19 @@ run_freedos() {
     cp "$f/ctrlc.raw" "$work/ctrlc.orig"
     cp "$f/big.raw" "$work/big.orig"
 
+    # CONVERT.BAT over a whole folder, with FOR, as DOSBox cannot: the
+    # samples in C:\CONV, the programs and CONVERT.BAT in C:\ZBIN on the
+    # PATH, twice; each run's screen read out by SCREEN.COM.
+    samples_make "$f/conv" "$work/freedos-conv-orig"
+    mkdir -p "$f/zbin"
+    cp "$exe" "$root/build/dos/ZPROBE.EXE" "$work/dosbox-tools/SCREEN.COM" "$f/zbin/"
+    sed 's/\r*$/\r/' "$root/packaging/dos/CONVERT.BAT" >"$f/zbin/CONVERT.BAT"
+
     local c=$work/c.img d=$work/d.img
     freedos_disk "$c" 100
     (cd "$f" && mcopy -s -i "$c@@32256" ./* ::)
     mattrib -i "$c@@32256" +r ::LOCKED.RAW
+    mattrib -i "$c@@32256" +r ::CONV/LOCKED.RAW
 
     # A write-protected floppy with a sample on it.
     head -c 100000 "$work/pattern" >"$work/wp.orig"
@@ -66,6 +75,12 @@ run_freedos() {
             batch_case "$label" "$args"
         done
         probe_batch
+        printf 'SET OLDPATH=%%PATH%%\r\nPATH C:\\ZBIN;%%PATH%%\r\nCD \\CONV\r\n'
+        local run
+        for run in 1 2; do
+            printf 'CLS\r\nCALL CONVERT\r\nSCREEN\r\nREN SCREEN.BIN RUN%d.SCR\r\n' "$run"
+        done
+        printf 'CD \\\r\nPATH %%OLDPATH%%\r\n'
         printf 'echo ZURPA-CTRLC > COM1\r\n'
         batch_case ctrlc ctrlc.raw
         batch_case wp 'B:\WP.RAW'
@@ -99,6 +114,18 @@ run_freedos() {
     locked_here=1
     check_table
     check_probe_table
+
+    local run
+    for run in 1 2; do
+        screen_text "conv/RUN$run.SCR" >"$work/freedos-conv$run.txt"
+        sed 's/^/    /' "$work/freedos-conv$run.txt"
+        samples_check "CONVERT.BAT on FreeDOS, run $run" conv "$work/freedos-conv-orig" "$work/freedos-conv$run.txt"
+    done
+    if grep -q 'Done!' "$work/freedos-conv2.txt"; then
+        fail "CONVERT.BAT on FreeDOS: the second run converted a file"
+    else
+        ok "CONVERT.BAT on FreeDOS: the second run converts nothing"
+    fi
 
     local line=' Reading... Converting... Writing... Done!'
     expect ctrlc "CTRLC.RAW    $line" 3
