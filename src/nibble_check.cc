@@ -7,7 +7,7 @@ constexpr unsigned long long SAMPLE = 8;        // a power of 2
 // The two spreads differ by D bytes (the sum of the differences over the
 // 16 values); by chance alone D grows as the root of the bytes counted.
 // Alike means D * D <= SPREAD * bytes: the most MS ADPCM showed on the
-// hard corpus, in every window that the passages decided, was about 94;
+// hard corpus, in every case that the passages decided, was 93.7;
 // 128 leaves room for what that corpus does not hold.
 constexpr unsigned long long SPREAD = 128;
 

@@ -63,6 +63,12 @@ TEST(NibbleCheck, SoundIsNot)
         for (const std::size_t size : {256U, 4096U, 300000U})
             EXPECT_FALSE(alike(tone(size, amplitude), 4096)) << amplitude << ", " << size;
     EXPECT_FALSE(alike(tone(300000, 100.0), 4096));
+    // Codes that turn to sound past 64 KiB: the sound, counted one byte in
+    // 8, still counts.
+    Bytes turning = codes(65536, 0);
+    const Bytes sound = tone(2 << 20, 40.0);
+    turning.insert(turning.end(), sound.begin(), sound.end());
+    EXPECT_FALSE(alike(turning, 77));
 }
 
 } // namespace
