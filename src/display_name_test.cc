@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 // The text with each {XXXX} spelled as that code point's UTF-8, so that no
@@ -76,8 +78,6 @@ constexpr NameCharset UTF8 = NameCharset::utf8;
 constexpr NameCharset EIGHT_BIT = NameCharset::eight_bit;
 constexpr NameCharset CODE_PAGE = NameCharset::code_page;
 
-const auto case_label = [](const auto& p) { return std::string(p.param.label); };
-
 INSTANTIATE_TEST_SUITE_P(
     Names, ShownName,
     testing::Values(
@@ -105,7 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
         // Other character sets: the C1 bytes are controls, the UTF-8 bytes of
         // a bidirectional control mean other characters there.
         NameCase{"eight_bit", "\x80\x9f\xa0{202E}", EIGHT_BIT, "??\xa0\xe2?\xae"},
-        NameCase{"code_page", "\x80\x9f{202E}\x1b", CODE_PAGE, "\x80\x9f{202E}?"}),
+        NameCase{"code_page", "\x80\x9f{202E}\x1b", CODE_PAGE, "\x80\x9f{202E}?"},
+        // Names of files as a user might have them.
+        NameCase{"control_bytes_in_a_file_name", "a\x1b]2;x\x07\x7f\tb.raw", UTF8,
+                 "a?]2;x???b.raw"},
+        NameCase{"escape_sequence", "\x1b[31mred.raw", UTF8, "?[31mred.raw"},
+        NameCase{"utf8_letters_pass_whole",
+                 "caf\xc3\xa9\xc3\x9b\xd0\xb4\xe3\x83\x89\xf0\x9f\x8e\xb5.raw", UTF8,
+                 "caf\xc3\xa9\xc3\x9b\xd0\xb4\xe3\x83\x89\xf0\x9f\x8e\xb5.raw"},
+        NameCase{"utf8_c1_controls",
+                 "a\xc2\x9b"
+                 "31m\xc2\x85.raw",
+                 UTF8, "a?31m?.raw"},
+        NameCase{"utf8_c1_after_a_letter", "caf\xc3\xa9\xc2\x9b.raw", UTF8, "caf\xc3\xa9?.raw"},
+        NameCase{"not_utf8", "raw\x9b\xff\xc3(\xe0\x80\xaf\xed\xa0\x80.s8", UTF8,
+                 "raw???"
+                 "(??????.s8"},
+        NameCase{"c1_bytes_in_eight_bit", "\xc3\x9b\x9b\xc3\xa9.raw", EIGHT_BIT,
+                 "\xc3??\xc3\xa9.raw"},
+        NameCase{"latin1_letters_in_eight_bit", "\x9b\xe9t\xe9.raw", EIGHT_BIT, "?\xe9t\xe9.raw"},
+        NameCase{"utf8_c1_in_eight_bit", "caf\xc3\xa9\xc2\x9b.raw", EIGHT_BIT,
+                 "caf\xc3\xa9\xc2?.raw"}),
     case_label);
 
 } // namespace

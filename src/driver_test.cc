@@ -12,11 +12,9 @@
 #include "fake_file.h"
 #include "sample_block.h"
 #include "sample_data.h"
+#include "test_support.h"
 
 namespace {
-
-// Names each parameterised case after its label.
-const auto case_label = [](const auto& p) { return std::string(p.param.label); };
 
 constexpr std::size_t BLOCK = BLOCK_LIMIT;
 
@@ -28,6 +26,23 @@ struct LoopCase {
     int status;
     std::size_t converted; // bytes that end up in unsigned form
 };
+
+// Runs the block loop over stream, shown as name; what it printed.
+std::string convert_shown(std::FILE* stream, const char* name, int& status)
+{
+    char* text = nullptr;
+    std::size_t text_size = 0;
+    std::FILE* console = open_memstream(&text, &text_size);
+    if (console == nullptr) {
+        ADD_FAILURE() << "open_memstream";
+        return {};
+    }
+    status = convert_stream(stream, name, console);
+    std::fclose(console);
+    std::string shown(text, text_size);
+    std::free(text);
+    return shown;
+}
 
 class BlockLoop : public testing::TestWithParam<LoopCase> {};
 
@@ -42,15 +57,8 @@ TEST_P(BlockLoop, ReportsTheOutcomeAndKeepsWhatWasWritten)
     std::FILE* stream = open_fake(file);
     ASSERT_NE(stream, nullptr);
 
-    char* text = nullptr;
-    std::size_t text_size = 0;
-    std::FILE* console = open_memstream(&text, &text_size);
-    ASSERT_NE(console, nullptr);
-
-    const int status = convert_stream(stream, "FAKE.RAW", console);
-    std::fclose(console);
-    const std::string shown(text, text_size);
-    std::free(text);
+    int status = -1;
+    const std::string shown = convert_shown(stream, "FAKE.RAW", status);
 
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(shown, "FAKE.RAW      Reading... " + c.console);
@@ -99,6 +107,40 @@ INSTANTIATE_TEST_SUITE_P(
                  write_error(0), STATUS_IO_ERROR, 0},
         LoopCase{"close_fails", 200000, [](FakeFile& f) { f.fail_close = true; },
                  WRITTEN + "Write error! 200000 bytes converted.\n", STATUS_IO_ERROR, 200000}),
+    case_label);
+
+struct PaddingCase {
+    const char* label;
+    const char* name;  // as shown, in capitals already
+    std::string field; // the start of the console line, up to " Reading... "
+};
+
+class NameField : public testing::TestWithParam<PaddingCase> {};
+
+// The name fills a field of 13 columns; a longer one is shown whole.
+TEST_P(NameField, IsPaddedToThirteenColumnsAndNeverCut)
+{
+    FakeFile file;
+    file.bytes = signed_sample(1000);
+    std::FILE* stream = open_fake(file);
+    ASSERT_NE(stream, nullptr);
+
+    int status = -1;
+    const std::string shown = convert_shown(stream, GetParam().name, status);
+
+    EXPECT_EQ(status, STATUS_OK);
+    EXPECT_EQ(shown, GetParam().field + " Reading... " + DONE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameField,
+    testing::Values(PaddingCase{"nine_characters", "SNARE.RAW", "SNARE.RAW    "},
+                    PaddingCase{"eight_characters", "KICK.RAW", "KICK.RAW     "},
+                    PaddingCase{"mixed_with_digits", "BASS-2_Z.S8", "BASS-2_Z.S8  "},
+                    PaddingCase{"twelve_characters", "ABCDEFGH.RAW", "ABCDEFGH.RAW "},
+                    PaddingCase{"thirteen_characters", "ABCDEFGHI.RAW", "ABCDEFGHI.RAW"},
+                    PaddingCase{"longer_than_the_field", "SAMPLES/DRUMS/HIHAT.RAW",
+                                "SAMPLES/DRUMS/HIHAT.RAW"}),
     case_label);
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sound_sample.h"
+#include "test_support.h"
 
 namespace {
 
@@ -303,8 +304,6 @@ std::string with(std::string file, std::size_t at, const std::string& bytes)
 {
     return file.replace(at, bytes.size(), bytes);
 }
-
-const auto case_label = [](const auto& p) { return std::string(p.param.label); };
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, HeaderFormats,

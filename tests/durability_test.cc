@@ -23,10 +23,7 @@ constexpr std::size_t BLOCK = 65535;
 // Blocks written back between two confirmations.
 constexpr std::size_t WINDOW = 1024 * BLOCK;
 
-const char* const STRACE = "/usr/bin/strace";
-// For the tool under strace: LeakSanitizer, in a sanitized build, cannot
-// run under a tracer.
-const char* const LEAKS_UNCHECKED = "ASAN_OPTIONS=detect_leaks=0";
+const fs::path STRACE = find_strace();
 
 struct ConfirmCase {
     const char* label;
@@ -43,7 +40,7 @@ class FailedConfirmation : public testing::TestWithParam<ConfirmCase> {};
 
 TEST_P(FailedConfirmation, CountsOnlyConfirmedBytesAndNeverSaysDone)
 {
-    if (access(STRACE, X_OK) != 0)
+    if (STRACE.empty())
         GTEST_SKIP() << "strace not installed";
     const ConfirmCase& c = GetParam();
     TempDir dir;
@@ -123,7 +120,7 @@ class ShortRead : public testing::TestWithParam<ShortReadCase> {};
 // written before it, confirmed, never "Done!".
 TEST_P(ShortRead, BeforeTheEndIsAReadError)
 {
-    if (access(STRACE, X_OK) != 0)
+    if (STRACE.empty())
         GTEST_SKIP() << "strace not installed";
     const ShortReadCase& c = GetParam();
     TempDir dir;
@@ -174,7 +171,7 @@ class ConfirmationCalls : public testing::TestWithParam<TraceCase> {};
 // its old form and that confirmed.
 TEST_P(ConfirmationCalls, FollowTheWrites)
 {
-    if (access(STRACE, X_OK) != 0)
+    if (STRACE.empty())
         GTEST_SKIP() << "strace not installed";
     const TraceCase& c = GetParam();
     TempDir dir;

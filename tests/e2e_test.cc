@@ -19,13 +19,11 @@
 
 #include "run_tool.h"
 #include "sample_data.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Names each parameterised case after its label.
-const auto case_label = [](const auto& p) { return std::string(p.param.label); };
 
 const std::string USAGE = "ZURPA V1.0 - Convert Amiga sample to PC sample\n"
                           "usage: ZURPA <filename>\n";
@@ -107,15 +105,8 @@ TEST(OpenFailure, FileTheUserMayNotWrite)
 {
     TempDir dir;
     // Root writes anything, so as root the tool runs as nobody, who must be
-    // able to reach the file but not write it: the folder is opened to all,
-    // and the tool is run from a copy in it, since the build tree may lie
-    // under a home that nobody cannot enter.
-    const auto readable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
-                          fs::perms::others_exec | fs::perms::others_read;
-    fs::permissions(dir.path, readable);
-    const fs::path tool = dir.path / "zurpa";
-    fs::copy_file(tool_path(), tool);
-    fs::permissions(tool, readable);
+    // able to reach the file but not write it.
+    const fs::path tool = tool_for_nobody(dir.path);
     const std::string sample = signed_sample(1000);
     write_file(dir.path / "locked.raw", sample);
     fs::permissions(dir.path / "locked.raw",
@@ -170,12 +161,6 @@ TEST_P(NotASample, IsRefusedLikeAMissingFile)
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "File not found!\n");
     EXPECT_EQ(run.err, "");
-}
-
-std::string make_fifo(const fs::path& dir)
-{
-    EXPECT_EQ(mkfifo((dir / "pipe.raw").c_str(), 0600), 0);
-    return "pipe.raw";
 }
 
 std::string make_socket(const fs::path& dir)
@@ -274,20 +259,6 @@ TEST(Links, ALinkToASampleConvertsTheFileAndStaysALink)
     EXPECT_TRUE(read_file(dir.path / "kick.raw") == unsigned_form(sample));
 }
 
-TEST(Console, AClosedStandardOutputIsNotTakenByTheSample)
-{
-    TempDir dir;
-    const std::string sample = signed_sample(100000);
-    write_file(dir.path / "a.raw", sample);
-
-    const ToolRun run = run_zurpa({"a.raw"}, dir.path, {tool_path(), [] { close(1); }});
-
-    EXPECT_EQ(run.status, 0);
-    const std::string after = read_file(dir.path / "a.raw");
-    ASSERT_EQ(after.size(), sample.size());
-    EXPECT_TRUE(after == unsigned_form(sample));
-}
-
 // Standard descriptors the caller left closed are filled before the sample
 // is opened: otherwise the sample would take one of them, and the progress
 // text would go into it or the run would refuse it as its own output.
@@ -321,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
                          testing::Values(ClosedCase{"input_and_output", {0, 1}},
                                          ClosedCase{"output_and_errors", {1, 2}},
                                          ClosedCase{"all_three", {0, 1, 2}},
-                                         ClosedCase{"input", {0}}),
+                                         ClosedCase{"input", {0}}, ClosedCase{"output", {1}}),
                          case_label);
 
 TEST(Console, StandardOutputOnTheSampleLeavesItAlone)
@@ -357,13 +328,7 @@ class RefusedOnStandardOutput : public testing::TestWithParam<RefusedOutputCase>
 TEST_P(RefusedOnStandardOutput, StaysUntouched)
 {
     TempDir dir;
-    // Reachable by nobody, as in FileTheUserMayNotWrite.
-    const auto readable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
-                          fs::perms::others_exec | fs::perms::others_read;
-    fs::permissions(dir.path, readable);
-    const fs::path tool = dir.path / "zurpa";
-    fs::copy_file(tool_path(), tool);
-    fs::permissions(tool, readable);
+    const fs::path tool = tool_for_nobody(dir.path);
     const std::string sample = signed_sample(1000);
     const fs::path file = dir.path / "ro.raw";
     write_file(file, sample);
@@ -448,42 +413,16 @@ TEST_P(DisplayName, ShowsUpperCasedPaddedNameAndKeepsTheFileName)
     EXPECT_EQ(read_file(dir.path / GetParam().arg), unsigned_form(sample));
 }
 
-// In UTF-8, whole characters pass and the rest shows as '?'; in any other
-// character set the bytes 0x80 to 0x9F are controls, even inside what
-// would be UTF-8 (U+00DB is C3 9B, and 9B alone is CSI).
-INSTANTIATE_TEST_SUITE_P(
-    Names, DisplayName,
-    testing::Values(
-        NameCase{"lower_case", "snare.raw", "SNARE.RAW    "},
-        NameCase{"eight_characters", "kick.raw", "KICK.RAW     "},
-        NameCase{"mixed_with_digits", "Bass-2_z.S8", "BASS-2_Z.S8  "},
-        NameCase{"twelve_characters", "abcdefgh.raw", "ABCDEFGH.RAW "},
-        NameCase{"thirteen_characters", "abcdefghi.raw", "ABCDEFGHI.RAW"},
-        NameCase{"path_longer_than_the_field", "samples/drums/hihat.raw",
-                 "SAMPLES/DRUMS/HIHAT.RAW"},
-        NameCase{"control_bytes_as_question_marks", "a\x1b]2;x\x07\x7f\tb.raw", "A?]2;X???B.RAW"},
-        NameCase{"escape_sequence", "\x1b[31mred.raw", "?[31MRED.RAW "},
-        NameCase{"utf8_letters_pass_whole",
-                 "caf\xc3\xa9\xc3\x9b\xd0\xb4\xe3\x83\x89\xf0\x9f\x8e\xb5.raw",
-                 "CAF\xc3\xa9\xc3\x9b\xd0\xb4\xe3\x83\x89\xf0\x9f\x8e\xb5.RAW"},
-        NameCase{"utf8_c1_controls",
-                 "a\xc2\x9b"
-                 "31m\xc2\x85.raw",
-                 "A?31M?.RAW   "},
-        NameCase{"not_utf8", "raw\x9b\xff\xc3(\xe0\x80\xaf\xed\xa0\x80.s8",
-                 "RAW???"
-                 "(??????.S8"},
-        NameCase{"c_locale_c1_bytes", "\xc3\x9b\x9b\xc3\xa9.raw", "\xc3??\xc3\xa9.RAW    ", "C"},
-        NameCase{"latin1_locale_c1_bytes", "\x9b\xe9t\xe9.raw", "?\xe9T\xe9.RAW     ", "POSIX"},
-        // Locales this machine does not have, as for a static build in a
-        // bare root: the name's own character set is taken.
-        NameCase{"missing_utf8_locale", "caf\xc3\xa9\xc2\x9b.raw", "CAF\xc3\xa9?.RAW   ",
-                 "xx_YY.UTF-8"},
-        NameCase{"missing_utf8_locale_other_spelling", "\xc3\x9b.raw", "\xc3\x9b.RAW       ",
-                 "xx_YY.utf8@euro"},
-        NameCase{"missing_latin1_locale", "caf\xc3\xa9\xc2\x9b.raw", "CAF\xc3\xa9\xc2?.RAW  ",
-                 "xx_YY.ISO-8859-1"}),
-    case_label);
+// The shown name end to end: the caller's locale picks how the bytes above
+// 127 are taken, the name is shown in capitals in its field, and the file
+// keeps its own name. In the C locale the bytes 0x80 to 0x9F are controls,
+// even inside what would be UTF-8 (U+00DB is C3 9B, and 9B alone is CSI).
+// The other names, the field and the locales are tested in process
+// (display_name_test.cc, driver_test.cc, linux/console_test.cc).
+INSTANTIATE_TEST_SUITE_P(Names, DisplayName,
+                         testing::Values(NameCase{"c_locale_c1_bytes", "\xc3\x9b\x9b\xc3\xa9.raw",
+                                                  "\xc3??\xc3\xa9.RAW    ", "C"}),
+                         case_label);
 
 class Sizes : public testing::TestWithParam<std::size_t> {};
 
@@ -540,9 +479,38 @@ TEST(Failure, AFileSizeLimitEndsTheRunWithTheExactCount)
         << "expected exactly the first " << limit << " bytes converted";
 }
 
+// A run on a file long enough to take a while, stopped as soon as it has
+// opened the file so that the signals surely arrive mid-run, sent them in
+// order, then let go.
+struct SignalledRun {
+    bool stopped = false; // false: the run ended before it could be stopped
+    ToolRun run;
+    bool whole = false; // the file wholly converted afterwards
+};
+
+SignalledRun run_signalled(const std::string& name, const std::vector<int>& signals,
+                           const std::function<void()>& in_child = {})
+{
+    TempDir dir;
+    const std::string sample = signed_sample(32 << 20);
+    write_file(dir.path / name, sample);
+
+    const RunningTool tool = start_zurpa({name}, dir.path, in_child);
+    const std::string shown = read_until(tool, "Reading... ");
+    SignalledRun result;
+    result.stopped = stop_while_running(tool, result.run);
+    if (!result.stopped)
+        return result;
+    for (const int sig : signals)
+        EXPECT_EQ(kill(tool.pid, sig), 0) << "signal " << sig;
+    EXPECT_EQ(kill(tool.pid, SIGCONT), 0);
+    result.run = finish(tool, shown);
+    result.whole = read_file(dir.path / name) == unsigned_form(sample);
+    return result;
+}
+
 // A signal during a run is held until the file is whole, then ends the
-// tool. The run is stopped as soon as it has opened the file, so the signal
-// surely arrives mid-run.
+// tool, a second signal too.
 struct SignalCase {
     const char* label;
     int sig;
@@ -552,23 +520,14 @@ class Interrupt : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(Interrupt, WaitsForTheWholeFileThenEndsByTheSignal)
 {
-    TempDir dir;
-    const std::string sample = signed_sample(32 << 20);
-    write_file(dir.path / "long.raw", sample);
+    const int sig = GetParam().sig;
+    const SignalledRun r = run_signalled("long.raw", {sig, SIGTERM});
 
-    const RunningTool tool = start_zurpa({"long.raw"}, dir.path);
-    const std::string shown = read_until(tool, "Reading... ");
-    ToolRun ended;
-    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
-    ASSERT_EQ(kill(tool.pid, GetParam().sig), 0);
-    ASSERT_EQ(kill(tool.pid, SIGTERM), 0) << "a second signal";
-    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-    const ToolRun run = finish(tool, shown);
-
-    EXPECT_TRUE(run.signal == GetParam().sig || run.signal == SIGTERM)
-        << "ended by signal " << run.signal << ", status " << run.status;
-    EXPECT_EQ(run.out, "LONG.RAW     " + PHASES);
-    EXPECT_TRUE(read_file(dir.path / "long.raw") == unsigned_form(sample)) << "left part converted";
+    ASSERT_TRUE(r.stopped) << "the run ended before it could be stopped";
+    EXPECT_TRUE(r.run.signal == sig || r.run.signal == SIGTERM)
+        << "ended by signal " << r.run.signal << ", status " << r.run.status;
+    EXPECT_EQ(r.run.out, "LONG.RAW     " + PHASES);
+    EXPECT_TRUE(r.whole) << "left part converted";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -589,21 +548,12 @@ class EverySignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(EverySignal, IsHeldUntilTheFileIsWholeThenEndsTheRun)
 {
-    TempDir dir;
-    const std::string sample = signed_sample(32 << 20);
-    write_file(dir.path / "long.raw", sample);
+    const SignalledRun r = run_signalled("long.raw", {GetParam().sig});
 
-    const RunningTool tool = start_zurpa({"long.raw"}, dir.path);
-    const std::string shown = read_until(tool, "Reading... ");
-    ToolRun ended;
-    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
-    ASSERT_EQ(kill(tool.pid, GetParam().sig), 0);
-    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-    const ToolRun run = finish(tool, shown);
-
-    EXPECT_EQ(run.signal, GetParam().sig) << "status " << run.status;
-    EXPECT_EQ(run.out, "LONG.RAW     " + PHASES);
-    EXPECT_TRUE(read_file(dir.path / "long.raw") == unsigned_form(sample)) << "left part converted";
+    ASSERT_TRUE(r.stopped) << "the run ended before it could be stopped";
+    EXPECT_EQ(r.run.signal, GetParam().sig) << "status " << r.run.status;
+    EXPECT_EQ(r.run.out, "LONG.RAW     " + PHASES);
+    EXPECT_TRUE(r.whole) << "left part converted";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -619,24 +569,14 @@ class IgnoredSignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(IgnoredSignal, StaysIgnoredThroughARun)
 {
-    TempDir dir;
-    const std::string sample = signed_sample(32 << 20);
-    write_file(dir.path / "nohup.raw", sample);
     const int sig = GetParam().sig;
+    const SignalledRun r = run_signalled("nohup.raw", {sig}, [sig] { std::signal(sig, SIG_IGN); });
 
-    const RunningTool tool =
-        start_zurpa({"nohup.raw"}, dir.path, [sig] { std::signal(sig, SIG_IGN); });
-    const std::string shown = read_until(tool, "Reading... ");
-    ToolRun ended;
-    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
-    ASSERT_EQ(kill(tool.pid, sig), 0);
-    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-    const ToolRun run = finish(tool, shown);
-
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "NOHUP.RAW    " + PHASES);
-    EXPECT_TRUE(read_file(dir.path / "nohup.raw") == unsigned_form(sample));
+    ASSERT_TRUE(r.stopped) << "the run ended before it could be stopped";
+    EXPECT_EQ(r.run.signal, 0);
+    EXPECT_EQ(r.run.status, 0);
+    EXPECT_EQ(r.run.out, "NOHUP.RAW    " + PHASES);
+    EXPECT_TRUE(r.whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
@@ -648,33 +588,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
 // comes after it: the run ends by the second, as a shell's status 143 tells.
 TEST_P(IgnoredSignal, DoesNotHideTheNextOne)
 {
-    TempDir dir;
-    const std::string sample = signed_sample(32 << 20);
-    write_file(dir.path / "nohup.raw", sample);
     const int sig = GetParam().sig;
+    const SignalledRun r =
+        run_signalled("nohup.raw", {sig, SIGTERM}, [sig] { std::signal(sig, SIG_IGN); });
 
-    const RunningTool tool =
-        start_zurpa({"nohup.raw"}, dir.path, [sig] { std::signal(sig, SIG_IGN); });
-    const std::string shown = read_until(tool, "Reading... ");
-    ToolRun ended;
-    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
-    ASSERT_EQ(kill(tool.pid, sig), 0);
-    ASSERT_EQ(kill(tool.pid, SIGTERM), 0);
-    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-    const ToolRun run = finish(tool, shown);
-
-    EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status;
-    EXPECT_EQ(run.out, "NOHUP.RAW    " + PHASES);
-    EXPECT_TRUE(read_file(dir.path / "nohup.raw") == unsigned_form(sample));
+    ASSERT_TRUE(r.stopped) << "the run ended before it could be stopped";
+    EXPECT_EQ(r.run.signal, SIGTERM) << "status " << r.run.status;
+    EXPECT_EQ(r.run.out, "NOHUP.RAW    " + PHASES);
+    EXPECT_TRUE(r.whole);
 }
 
 // A signal that the caller blocks stays blocked after the run: it does not
 // end it, and waits for the caller's program to unblock it.
 TEST(BlockedSignal, StaysBlockedThroughARun)
 {
-    TempDir dir;
-    const std::string sample = signed_sample(32 << 20);
-    write_file(dir.path / "blocked.raw", sample);
     const auto block_user_1 = [] {
         sigset_t user_1;
         sigemptyset(&user_1);
@@ -682,19 +609,13 @@ TEST(BlockedSignal, StaysBlockedThroughARun)
         if (sigprocmask(SIG_BLOCK, &user_1, nullptr) != 0)
             child_fail("block SIGUSR1");
     };
+    const SignalledRun r = run_signalled("blocked.raw", {SIGUSR1}, block_user_1);
 
-    const RunningTool tool = start_zurpa({"blocked.raw"}, dir.path, block_user_1);
-    const std::string shown = read_until(tool, "Reading... ");
-    ToolRun ended;
-    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
-    ASSERT_EQ(kill(tool.pid, SIGUSR1), 0);
-    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-    const ToolRun run = finish(tool, shown);
-
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "BLOCKED.RAW  " + PHASES);
-    EXPECT_TRUE(read_file(dir.path / "blocked.raw") == unsigned_form(sample));
+    ASSERT_TRUE(r.stopped) << "the run ended before it could be stopped";
+    EXPECT_EQ(r.run.signal, 0);
+    EXPECT_EQ(r.run.status, 0);
+    EXPECT_EQ(r.run.out, "BLOCKED.RAW  " + PHASES);
+    EXPECT_TRUE(r.whole);
 }
 
 } // namespace

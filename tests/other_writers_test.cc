@@ -25,15 +25,13 @@
 
 #include "run_tool.h"
 #include "sample_data.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string PHASES = " Reading... Converting... Writing... Done!";
-// For the tool under strace: LeakSanitizer, in a sanitized build, cannot
-// run under a tracer.
-const char* const LEAKS_UNCHECKED = "ASAN_OPTIONS=detect_leaks=0";
 
 TEST(OtherWriters, AFileAnotherProcessHasOpenIsLeftAlone)
 {
@@ -123,22 +121,34 @@ ToolRun release(const HeldRun& held)
     return run;
 }
 
+// Cuts the file to 1,000 bytes through cut (its own path or another) while
+// the run is held before its first write-back, then lets the run go on: it
+// ends with the bytes the file still holds, converted, and grows nothing
+// back (read through file). shown: the run's name field.
+void expect_cut_seen(const HeldRun& held, const fs::path& cut, const fs::path& file,
+                     const std::string& sample, const std::string& shown)
+{
+    const int cut_status = truncate(cut.c_str(), 1000);
+    const ToolRun run = release(held);
+
+    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
+    ASSERT_EQ(cut_status, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, shown + " Reading... Converting... Writing... "
+                               "Write error! 1000 bytes converted.\n");
+    const std::string after = read_file(file);
+    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
+    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+}
+
 // A run as the unprivileged "nobody" on a file of root's, writable by all,
-// can take no lease on it (only the owner can). The tool runs from a copy in
-// the test's folder, opened to all, since the build tree may lie under a
-// home that nobody cannot enter.
+// can take no lease on it (only the owner can).
 fs::path lease_denied(const fs::path& dir, const fs::path& file)
 {
     using fs::perms;
     fs::permissions(file, perms::owner_read | perms::owner_write | perms::group_read |
                               perms::group_write | perms::others_read | perms::others_write);
-    const auto open_to_all = perms::owner_all | perms::group_exec | perms::group_read |
-                             perms::others_exec | perms::others_read;
-    fs::permissions(dir, open_to_all);
-    fs::path tool = dir / "zurpa";
-    fs::copy_file(tool_path(), tool);
-    fs::permissions(tool, open_to_all);
-    return tool;
+    return tool_for_nobody(dir);
 }
 
 // Without a lease, a cut before the write-back is seen: nothing goes back
@@ -154,17 +164,7 @@ TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
     const fs::path tool = lease_denied(dir.path, file);
 
     const HeldRun held = start_held("cut.raw", dir.path, drop_to_nobody, tool);
-    const int cut = truncate(file.c_str(), 1000);
-    const ToolRun run = release(held);
-
-    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
-    ASSERT_EQ(cut, 0);
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "CUT.RAW       Reading... Converting... Writing... "
-                       "Write error! 1000 bytes converted.\n");
-    const std::string after = read_file(file);
-    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+    expect_cut_seen(held, file, file, sample, "CUT.RAW      ");
 }
 
 // A cut that lands just after the last write is seen by the length asked
@@ -172,8 +172,8 @@ TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
 // returns two seconds late, and meanwhile the test cuts the file.
 TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
 {
-    const char* const strace = "/usr/bin/strace";
-    if (geteuid() != 0 || access(strace, X_OK) != 0)
+    const fs::path strace = find_strace();
+    if (geteuid() != 0 || strace.empty())
         GTEST_SKIP() << "needs root, to run the tool as a user who may take no lease, and strace";
     TempDir dir;
     const std::string sample = signed_sample(50000);
@@ -265,24 +265,14 @@ TEST_P(LeaseBreak, ARunThatLostItsLeaseSeesTheCut)
     };
 
     const HeldRun held = start_held("lease.raw", dir.path, notice_blocked, tool_path());
-    // Waits out the lease, then cuts.
-    const int cut = truncate(file.c_str(), 1000);
-    const ToolRun run = release(held);
-
-    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
-    ASSERT_EQ(cut, 0);
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "LEASE.RAW     Reading... Converting... Writing... "
-                       "Write error! 1000 bytes converted.\n");
-    const std::string after = read_file(file);
-    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+    // The cut waits out the lease.
+    expect_cut_seen(held, file, file, sample, "LEASE.RAW    ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Notice, LeaseBreak,
                          testing::Values(NoticeCase{"delivered", false},
                                          NoticeCase{"blocked", true}),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         case_label);
 
 // The pid of pid's child that runs program, once there is one (0 if none
 // comes): strace starts children of its own to try the system first.
@@ -339,8 +329,8 @@ class LeaseLost : public testing::TestWithParam<LostCase> {};
 // counted. strace holds the run there: the write starts seconds late.
 TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
 {
-    const char* const strace = "/usr/bin/strace";
-    if (geteuid() != 0 || access(strace, X_OK) != 0)
+    const fs::path strace = find_strace();
+    if (geteuid() != 0 || strace.empty())
         GTEST_SKIP() << "needs root, to shorten the lease-break-time, and strace";
     const LostCase& c = GetParam();
     const LeaseBreakTime short_lease(c.lease_seconds);
@@ -371,7 +361,7 @@ TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
 INSTANTIATE_TEST_SUITE_P(Stopped, LeaseLost,
                          testing::Values(LostCase{"inside_the_file", "1", 2, "3000000"},
                                          LostCase{"at_the_last_block", "2", 4, "3500000"}),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         case_label);
 
 // With no other open of the file, zurpa holds a lease on it: another
 // process cannot open it meanwhile (a non-blocking open is refused, a
@@ -493,17 +483,7 @@ TEST_P(CutThroughAnotherPath, IsSeen)
     write_file(run_in / "cut.raw", sample);
 
     const HeldRun held = start_held("cut.raw", run_in, {}, tool_path());
-    const int cut = truncate((cut_in / "cut.raw").c_str(), 1000);
-    const ToolRun run = release(held);
-
-    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
-    ASSERT_EQ(cut, 0);
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "CUT.RAW       Reading... Converting... Writing... "
-                       "Write error! 1000 bytes converted.\n");
-    const std::string after = read_file(paths.other / "cut.raw");
-    ASSERT_EQ(after.size(), 1000U) << "the file grew back";
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+    expect_cut_seen(held, cut_in / "cut.raw", paths.other / "cut.raw", sample, "CUT.RAW      ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounted, CutThroughAnotherPath,
@@ -511,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Mounted, CutThroughAnotherPath,
                                          PathsCase{"overlayfs_upper", "overlayfs", false},
                                          PathsCase{"bindfs_mount", "bindfs", true},
                                          PathsCase{"bindfs_source", "bindfs", false}),
-                         [](const auto& p) { return std::string(p.param.label); });
+                         case_label);
 
 class ThroughAnotherPath : public testing::TestWithParam<const char*> {};
 

@@ -25,12 +25,11 @@
 #include "run_tool.h"
 #include "sample_data.h"
 #include "sound_sample.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const auto case_label = [](const auto& p) { return std::string(p.param.label); };
 
 const std::string USAGE = "usage: zurpa-probe [--] FILE...\n";
 
@@ -59,7 +58,7 @@ struct FileCase {
 };
 
 // Files whose answer is "cannot tell" by any detector that is never wrong,
-// and the one that cannot be read.
+// and a sound in either form, whole, which needs the detector's decision.
 class ProbeLines : public testing::TestWithParam<FileCase> {};
 
 TEST_P(ProbeLines, OneLineAndTheStatus)
@@ -77,26 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FileCase{"noise", noise_sample(100000), "cannot tell", 3},
                     FileCase{"empty", "", "cannot tell", 3},
                     FileCase{"silence", std::string(100000, '\0'), "cannot tell", 3},
-                    FileCase{"unsigned_silence", std::string(100000, '\x80'), "cannot tell", 3}),
+                    FileCase{"unsigned_silence", std::string(100000, '\x80'), "cannot tell", 3},
+                    FileCase{"signed", sound_sample(300000), "signed", 0},
+                    FileCase{"unsigned", unsigned_form(sound_sample(300000)), "unsigned", 1}),
     case_label);
-
-// A sound in either form, whole: these need the detector's decision.
-class ProbeVerdict : public testing::TestWithParam<FileCase> {};
-
-TEST_P(ProbeVerdict, WholeFiles)
-{
-    TempDir dir;
-    write_file(dir.path / "sample.raw", GetParam().bytes);
-    const ToolRun run = run_probe({"sample.raw"}, dir.path);
-    EXPECT_EQ(run.out, "sample.raw: " + GetParam().answer + "\n");
-    EXPECT_EQ(run.status, GetParam().status);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, ProbeVerdict,
-                         testing::Values(FileCase{"signed", sound_sample(300000), "signed", 0},
-                                         FileCase{"unsigned", unsigned_form(sound_sample(300000)),
-                                                  "unsigned", 1}),
-                         case_label);
 
 struct CutCase {
     const char* label;
@@ -142,6 +125,7 @@ struct ManyCase {
 };
 
 // Each file's line in the order given; the status is the largest answer.
+// The rows with a signed or unsigned file need the detector's decision.
 class ProbeMany : public testing::TestWithParam<ManyCase> {};
 
 void write_named_samples(const fs::path& dir)
@@ -175,35 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
         ManyCase{"the_same_file_twice",
                  {"noise.raw", "noise.raw"},
                  "noise.raw: cannot tell\nnoise.raw: cannot tell\n",
+                 3},
+        ManyCase{"signed_then_unsigned",
+                 {"signed.raw", "unsigned.raw"},
+                 "signed.raw: signed\nunsigned.raw: unsigned\n",
+                 1},
+        ManyCase{"unsigned_then_signed",
+                 {"unsigned.raw", "signed.raw"},
+                 "unsigned.raw: unsigned\nsigned.raw: signed\n",
+                 1},
+        ManyCase{"signed_and_cannot_tell",
+                 {"signed.raw", "noise.raw"},
+                 "signed.raw: signed\nnoise.raw: cannot tell\n",
                  3}),
     case_label);
-
-// These need the detector's decision.
-class ProbeManyVerdict : public ProbeMany {};
-
-TEST_P(ProbeManyVerdict, LinesInOrderAndTheLargestStatus)
-{
-    TempDir dir;
-    write_named_samples(dir.path);
-    const ToolRun run = run_probe(GetParam().names, dir.path);
-    EXPECT_EQ(run.out, GetParam().out);
-    EXPECT_EQ(run.status, GetParam().status);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, ProbeManyVerdict,
-                         testing::Values(ManyCase{"signed_then_unsigned",
-                                                  {"signed.raw", "unsigned.raw"},
-                                                  "signed.raw: signed\nunsigned.raw: unsigned\n",
-                                                  1},
-                                         ManyCase{"unsigned_then_signed",
-                                                  {"unsigned.raw", "signed.raw"},
-                                                  "unsigned.raw: unsigned\nsigned.raw: signed\n",
-                                                  1},
-                                         ManyCase{"signed_and_cannot_tell",
-                                                  {"signed.raw", "noise.raw"},
-                                                  "signed.raw: signed\nnoise.raw: cannot tell\n",
-                                                  3}),
-                         case_label);
 
 // A program the header tests make their files with, from the places
 // Debian installs it; missing, the test skips, and fails so under CI.
@@ -215,12 +184,6 @@ fs::path find_program(const char* name)
             return place;
     }
     return {};
-}
-
-bool under_ci()
-{
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
 }
 
 struct HeaderCase {
@@ -435,11 +398,6 @@ TEST_P(ProbeRefusals, ReadsOnlyRegularFiles)
     EXPECT_EQ(run.status, GetParam().status);
 }
 
-void make_fifo(const fs::path& dir)
-{
-    ASSERT_EQ(mkfifo((dir / "pipe.raw").c_str(), 0600), 0);
-}
-
 void make_read_only(const fs::path& dir)
 {
     write_file(dir / "ro.raw", noise_sample(100000));
@@ -589,21 +547,11 @@ TEST(ProbeReadsOnly, NoByteNorTimeChanges)
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 }
 
-fs::path find_strace()
-{
-    for (const char* place : {"/usr/bin/strace", "/bin/strace"}) {
-        if (access(place, X_OK) == 0)
-            return place;
-    }
-    return {};
-}
-
 TEST(ProbeReadsOnly, NoOpenForWritingAndNoWriteButTheLines)
 {
     const fs::path strace = find_strace();
     if (strace.empty()) {
-        const char* ci = std::getenv("CI");
-        ASSERT_FALSE(ci != nullptr && std::string(ci) == "true") << "strace is missing";
+        ASSERT_FALSE(under_ci()) << "strace is missing";
         GTEST_SKIP() << "strace is missing (apt-get install strace)";
     }
     TempDir dir;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,33 @@ void drop_to_nobody()
     if (geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(NOGROUP_GID) != 0 || setuid(NOBODY_UID) != 0))
         child_fail("drop privileges");
+}
+
+fs::path tool_for_nobody(const fs::path& dir)
+{
+    const auto open_to_all = fs::perms::owner_all | fs::perms::group_exec | fs::perms::group_read |
+                             fs::perms::others_exec | fs::perms::others_read;
+    fs::permissions(dir, open_to_all);
+    fs::path tool = dir / "zurpa";
+    fs::copy_file(tool_path(), tool);
+    fs::permissions(tool, open_to_all);
+    return tool;
+}
+
+fs::path find_strace()
+{
+    for (const char* place : {"/usr/bin/strace", "/bin/strace"}) {
+        if (access(place, X_OK) == 0)
+            return place;
+    }
+    return {};
+}
+
+std::string make_fifo(const fs::path& dir)
+{
+    if (mkfifo((dir / "pipe.raw").c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo " + (dir / "pipe.raw").string());
+    return "pipe.raw";
 }
 
 ToolRun run_zurpa(const std::vector<std::string>& args, const fs::path& cwd,

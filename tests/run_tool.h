@@ -35,6 +35,21 @@ ToolRun run_zurpa(const std::vector<std::string>& args, const std::filesystem::p
 // that is refused).
 void drop_to_nobody();
 
+// Opens dir to all and copies the tool into it, for a run as nobody: the
+// build tree may lie under a home that nobody cannot enter. Returns the
+// copy.
+std::filesystem::path tool_for_nobody(const std::filesystem::path& dir);
+
+// strace, where Debian installs it; empty when it is not installed.
+std::filesystem::path find_strace();
+
+// For the tool under strace: LeakSanitizer, in a sanitized build, cannot
+// run under a tracer and would say so on the error stream.
+inline constexpr const char* LEAKS_UNCHECKED = "ASAN_OPTIONS=detect_leaks=0";
+
+// Makes the FIFO dir/pipe.raw; returns its name, "pipe.raw".
+std::string make_fifo(const std::filesystem::path& dir);
+
 // Ends the child with status 127 after saying what failed.
 [[noreturn]] void child_fail(const char* what);
 

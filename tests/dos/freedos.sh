@@ -10,17 +10,12 @@
 # shellcheck disable=SC2154
 
 freedos_install() {
-    local missing=()
-    command -v qemu-system-i386 >/dev/null || missing+=(qemu-system-x86)
-    command -v mcopy >/dev/null || missing+=(mtools)
-    command -v mkfs.fat >/dev/null || missing+=(dosfstools)
-    command -v sfdisk >/dev/null || missing+=(fdisk)
-    command -v python3 >/dev/null || missing+=(python3)
-    if ((${#missing[@]})); then
-        echo "freedos: installing ${missing[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
+    need qemu-system-i386 qemu-system-x86
+    need mcopy mtools
+    need mkfs.fat dosfstools
+    need sfdisk fdisk
+    need python3 python3
+    install_missing freedos
 }
 
 # A hard disk image that this kernel reads: whole cylinders of 16 heads x 63
