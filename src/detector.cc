@@ -656,6 +656,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     if (state.pass == 0) {
         note_runs(state, bytes, count);
         note_quiet(state, bytes, count);
+        wide_samples_feed(state.wide, bytes, count);
     }
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
@@ -743,7 +744,7 @@ bool detector_end_pass(DetectorState& state)
 SampleVerdict detector_verdict(const DetectorState& state)
 {
     SampleVerdict verdict;
-    if (state.fed_wrong || state.pass == 0)
+    if (state.fed_wrong || state.pass == 0 || wide_samples_seen(state.wide))
         return verdict;
     const PassageCounts& total = state.total;
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wide_samples.h"
+
 enum class SampleForm {
     signed_form,          // every byte reads as a signed sample
     unsigned_form,        // every byte reads as an unsigned sample
@@ -139,6 +141,9 @@ struct DetectorState {
     bool prefix_passes[2] = {};
     // Whether some page showed each form by itself (with the page counts).
     bool page_shown[2] = {};
+    // The steps a sample apart, from the first pass: wider samples than
+    // 8 bits are no 8-bit form.
+    WideSamples wide;
 };
 
 // Starts a probe of a file of length bytes.
