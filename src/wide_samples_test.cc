@@ -2,6 +2,7 @@
 #include "wide_samples.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ using Bytes = std::vector<unsigned char>;
 Bytes sox(const std::string& arguments)
 {
     Bytes bytes;
+    // NOLINTNEXTLINE(cert-env33-c): the arguments are this file's own constants
     std::FILE* pipe = popen(("sox -D " + arguments + " 2>/dev/null").c_str(), "r");
     if (pipe == nullptr)
         return bytes;
@@ -82,8 +84,11 @@ TEST(WideSamples, SixteenBitAndWiderGetNoFormAndEightBitKeepsIt)
 {
     for (const Case& c : CASES) {
         const Bytes bytes = sox(c.sox_arguments);
-        if (bytes.empty())
-            GTEST_SKIP() << "no sox";
+        if (bytes.empty()) {
+            const char* ci = std::getenv("CI");
+            ASSERT_FALSE(ci != nullptr && std::string(ci) == "true") << "sox is missing";
+            GTEST_SKIP() << "sox is missing (apt-get install sox)";
+        }
         // Odd pieces, so that the steps across piece ends count too.
         for (std::size_t piece : {std::size_t{65536}, std::size_t{3}, std::size_t{4097}})
             EXPECT_EQ(probe(bytes, piece), c.form) << c.what << ", pieces of " << piece;
