@@ -657,6 +657,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
         note_runs(state, bytes, count);
         note_quiet(state, bytes, count);
         nibbles_feed(state.nibbles, state.fed, bytes, count);
+        wide_samples_feed(state.wide, bytes, count);
     }
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
@@ -744,7 +745,7 @@ bool detector_end_pass(DetectorState& state)
 SampleVerdict detector_verdict(const DetectorState& state)
 {
     SampleVerdict verdict;
-    if (state.fed_wrong || state.pass == 0)
+    if (state.fed_wrong || state.pass == 0 || wide_samples_seen(state.wide))
         return verdict;
     // 4-bit codes pass as a noisy signal now and then: no form is told.
     if (nibbles_alike(state.nibbles))

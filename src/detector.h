@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "nibble_check.h"
+#include "wide_samples.h"
 
 enum class SampleForm {
     signed_form,          // every byte reads as a signed sample
@@ -143,6 +144,9 @@ struct DetectorState {
     bool page_shown[2] = {};
     // From the first pass: the nibbles, which tell 4-bit codes.
     NibbleCounts nibbles;
+    // The steps a sample apart, from the first pass: wider samples than
+    // 8 bits are no 8-bit form.
+    WideSamples wide;
 };
 
 // Starts a probe of a file of length bytes.
