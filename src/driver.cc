@@ -77,7 +77,7 @@ bool put_back(std::FILE* stream, const Window& window)
             left < BLOCK_LIMIT ? static_cast<std::uint16_t>(left) : BLOCK_LIMIT;
         if (read_block(stream) < part || std::ferror(stream))
             return false;
-        flip_block(part);
+        flip_sample_block(part);
         if (write_block(stream, at, part) != part || std::fgetpos(stream, &at) != 0 ||
             std::fflush(stream) != 0)
             return false;
@@ -154,7 +154,7 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
         }
         if (first)
             say(console, "Converting... ");
-        flip_block(count);
+        flip_sample_block(count);
         if (first)
             say(console, "Writing... ");
         // Another process may have cut the file short since the read:
@@ -212,7 +212,7 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
 int convert_stream(std::FILE* stream, const char* display_name, std::FILE* console)
 {
     // Unbuffered, each block moves straight between the file and
-    // sample_block: one read and one write a block, nothing copied through
+    // the block: one read and one write a block, nothing copied through
     // a stream buffer. Should the request fail, buffered I/O is still correct.
     static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
 
