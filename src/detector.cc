@@ -656,6 +656,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     if (state.pass == 0) {
         note_runs(state, bytes, count);
         note_quiet(state, bytes, count);
+        nibbles_feed(state.nibbles, state.fed, bytes, count);
     }
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
@@ -744,6 +745,9 @@ SampleVerdict detector_verdict(const DetectorState& state)
 {
     SampleVerdict verdict;
     if (state.fed_wrong || state.pass == 0)
+        return verdict;
+    // 4-bit codes pass as a noisy signal now and then: no form is told.
+    if (nibbles_alike(state.nibbles))
         return verdict;
     const PassageCounts& total = state.total;
 

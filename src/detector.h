@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "nibble_check.h"
+
 enum class SampleForm {
     signed_form,          // every byte reads as a signed sample
     unsigned_form,        // every byte reads as an unsigned sample
@@ -139,6 +141,8 @@ struct DetectorState {
     bool prefix_passes[2] = {};
     // Whether some page showed each form by itself (with the page counts).
     bool page_shown[2] = {};
+    // From the first pass: the nibbles, which tell 4-bit codes.
+    NibbleCounts nibbles;
 };
 
 // Starts a probe of a file of length bytes.
