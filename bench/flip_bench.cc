@@ -2,18 +2,26 @@
 #include <chrono>
 #include <cstdio>
 
+#include "flip.h"
 #include "sample_block.h"
+
+namespace {
+
+// Aligned as zurpa's own block is.
+alignas(64) unsigned char block[BLOCK_LIMIT + 1];
+
+} // namespace
 
 int main()
 {
     constexpr int ROUNDS = 20000;
     for (int warm = 0; warm < 100; ++warm)
-        flip_block(BLOCK_LIMIT);
+        flip_block(block, BLOCK_LIMIT);
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < ROUNDS; ++round) {
-        flip_block(BLOCK_LIMIT);
+        flip_block(block, BLOCK_LIMIT);
         // Keep the compiler from folding rounds together.
-        asm volatile("" : : "r"(sample_block) : "memory");
+        asm volatile("" : : "r"(block) : "memory");
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const double bytes = double{BLOCK_LIMIT} * ROUNDS;

@@ -77,7 +77,7 @@ bool put_back(std::FILE* stream, const Window& window)
             left < BLOCK_LIMIT ? static_cast<std::uint16_t>(left) : BLOCK_LIMIT;
         if (read_block(stream) < part || std::ferror(stream))
             return false;
-        flip_block(part);
+        flip_sample_block(part);
         if (write_block(stream, at, part) != part || std::fgetpos(stream, &at) != 0 ||
             std::fflush(stream) != 0)
             return false;
@@ -137,6 +137,87 @@ unsigned long long known_after_cut(unsigned long long end, unsigned long long wr
     return 0;
 }
 
+// What after_block and next_block give when the run goes on with the next
+// block: no exit status.
+constexpr int NEXT_BLOCK = -1;
+
+// Where the file ended around one block's write-back.
+struct Ends {
+    unsigned long long before = 0; // asked just before the write
+    unsigned long long after = 0;  // asked again after it
+};
+
+// Writes the first count bytes of the block back at start, no further than
+// where the file ends now: another process may have cut the file short
+// since the read, and the file never grows. The end is asked again after
+// the write: a run stopped between the two (for longer than a lease lasts
+// once another process asks for the file) may have written into a file
+// cut meanwhile. Returns how many bytes went back.
+std::uint16_t write_back(std::FILE* stream, const std::fpos_t& start, std::uint16_t count,
+                         Window& window, Ends& ends)
+{
+    ends.before = sample_length(stream);
+    const unsigned long long left = ends.before > window.written ? ends.before - window.written : 0;
+    const std::uint16_t room = left < count ? static_cast<std::uint16_t>(left) : count;
+    const std::uint16_t written = write_block(stream, start, room);
+    window.written += written;
+    ends.after = sample_length(stream);
+    return written;
+}
+
+// Whether the block of count bytes, written bytes of it back, ends the run:
+// a write that stopped short, a file cut below its length at the open, or
+// the last block (a short read). Returns the run's status then, or
+// NEXT_BLOCK.
+int after_block(std::FILE* stream, std::FILE* console, Window& window, std::uint16_t count,
+                std::uint16_t written, const Ends& ends, unsigned long long length)
+{
+    if (written != count) {
+        const unsigned long long end_least = ends.before < ends.after ? ends.before : ends.after;
+        return fail_confirmed(console, "Write", stream, window,
+                              end_least < window.written ? end_least : window.written);
+    }
+    if (ends.after < length) {
+        return fail_confirmed(console, "Write", stream, window,
+                              known_after_cut(ends.after, window.written));
+    }
+    if (count == BLOCK_LIMIT)
+        return NEXT_BLOCK;
+    // A read that came up short before the end known (at the open, or asked
+    // just before the write) met a file cut where the run could not see it,
+    // or a failed read: either way the file is not known to be converted to
+    // its end.
+    if ((ends.before != LENGTH_UNKNOWN && window.written < ends.before) ||
+        (length != LENGTH_UNKNOWN && window.written < length))
+        return fail_confirmed(console, "Read", stream, window, window.written);
+    const Confirmed confirmed = confirm_window(stream, window);
+    return confirmed == Confirmed::yes
+               ? STATUS_OK
+               : fail_after(console, "Write", stream, confirmed, window, window.confirmed);
+}
+
+// Sets start where the next block begins, and confirms the window once it
+// holds WINDOW_BLOCKS blocks. Returns the run's status when either fails,
+// or NEXT_BLOCK.
+int next_block(std::FILE* stream, std::FILE* console, Window& window, std::fpos_t& start)
+{
+    // The next block starts where this one was written back to; the stream
+    // still knows that position here, so asking costs no system call. An
+    // update stream may not go from writing to reading without a flush or a
+    // reposition in between; the flush also reports a failed write that the
+    // stream was still holding.
+    if (std::fgetpos(stream, &start) != 0 || std::fflush(stream) != 0)
+        return fail_confirmed(console, "Write", stream, window, window.written);
+    if (++window.blocks == WINDOW_BLOCKS) {
+        const Confirmed confirmed = confirm_window(stream, window);
+        if (confirmed != Confirmed::yes)
+            return fail_after(console, "Write", stream, confirmed, window, window.confirmed);
+        window.start = start;
+        window.blocks = 0;
+    }
+    return NEXT_BLOCK;
+}
+
 // Read, flip and write back each block over the bytes it came from, until a
 // read comes up short; a window of blocks at a time is confirmed. Only the
 // first block's phases are announced.
@@ -154,56 +235,16 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
         }
         if (first)
             say(console, "Converting... ");
-        flip_block(count);
+        flip_sample_block(count);
         if (first)
             say(console, "Writing... ");
-        // Another process may have cut the file short since the read:
-        // nothing goes back past its end now, so the file never grows.
-        const unsigned long long end = sample_length(stream);
-        const unsigned long long left = end > window.written ? end - window.written : 0;
-        const std::uint16_t room = left < count ? static_cast<std::uint16_t>(left) : count;
-        const std::uint16_t written = write_block(stream, start, room);
-        window.written += written;
-        // And asked again after the write: a run stopped between the two
-        // (for longer than a lease lasts once another process asks for the
-        // file) may have written into a file cut meanwhile.
-        const unsigned long long end_now = sample_length(stream);
-        if (written != count) {
-            const unsigned long long end_least = end < end_now ? end : end_now;
-            return fail_confirmed(console, "Write", stream, window,
-                                  end_least < window.written ? end_least : window.written);
-        }
-        if (end_now < length) {
-            return fail_confirmed(console, "Write", stream, window,
-                                  known_after_cut(end_now, window.written));
-        }
-        if (count < BLOCK_LIMIT) {
-            // A read that came up short before the end known (at the open,
-            // or asked just before the write) met a file cut where the run
-            // could not see it, or a failed read: either way the file is
-            // not known to be converted to its end.
-            if ((end != LENGTH_UNKNOWN && window.written < end) ||
-                (length != LENGTH_UNKNOWN && window.written < length))
-                return fail_confirmed(console, "Read", stream, window, window.written);
-            const Confirmed confirmed = confirm_window(stream, window);
-            return confirmed == Confirmed::yes
-                       ? STATUS_OK
-                       : fail_after(console, "Write", stream, confirmed, window, window.confirmed);
-        }
-        // The next block starts where this one was written back to; the
-        // stream still knows that position here, so asking costs no system
-        // call. An update stream may not go from writing to reading without
-        // a flush or a reposition in between; the flush also reports a
-        // failed write that the stream was still holding.
-        if (std::fgetpos(stream, &start) != 0 || std::fflush(stream) != 0)
-            return fail_confirmed(console, "Write", stream, window, window.written);
-        if (++window.blocks == WINDOW_BLOCKS) {
-            const Confirmed confirmed = confirm_window(stream, window);
-            if (confirmed != Confirmed::yes)
-                return fail_after(console, "Write", stream, confirmed, window, window.confirmed);
-            window.start = start;
-            window.blocks = 0;
-        }
+        Ends ends;
+        const std::uint16_t written = write_back(stream, start, count, window, ends);
+        int status = after_block(stream, console, window, count, written, ends, length);
+        if (status == NEXT_BLOCK)
+            status = next_block(stream, console, window, start);
+        if (status != NEXT_BLOCK)
+            return status;
     }
 }
 
@@ -212,7 +253,7 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
 int convert_stream(std::FILE* stream, const char* display_name, std::FILE* console)
 {
     // Unbuffered, each block moves straight between the file and
-    // sample_block: one read and one write a block, nothing copied through
+    // the block: one read and one write a block, nothing copied through
     // a stream buffer. Should the request fail, buffered I/O is still correct.
     static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
 

@@ -2,7 +2,6 @@
 // can tell about a file and how they keep others off it.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 
 // Opens the named file for update in binary mode, never creating or
@@ -29,11 +28,6 @@ inline constexpr unsigned long long LENGTH_UNKNOWN = ~0ULL;
 // (the run was stopped across the end of a lease): then it is known to hold
 // nothing.
 unsigned long long sample_length(std::FILE* stream);
-
-// Writes count bytes at the stream's position, which a reposition has just
-// set; returns how many reached the file, all of them or, when the write
-// failed part-way (a full disk, a size limit), exactly those before it.
-std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count);
 
 // Waits until the system has everything written to the stream on the disk
 // and returns whether it says so. A write only hands bytes to the system,

@@ -11,6 +11,9 @@ const char PROBE_NAME[] = "ZPROBE";
 // function 09h.
 extern "C" const char zurpa_old_processor_text[] = "ZPROBE needs a 386 or later.\r\n$";
 
+// argv[0].
+char zurpa_program_name[] = "ZPROBE";
+
 bool is_help_request(const char* arg)
 {
     return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';

@@ -56,7 +56,7 @@ std::uint16_t read_block(std::FILE* stream)
     return move_block(stream, stream->handle, 0x3F00, BLOCK_LIMIT);
 }
 
-void flip_block(std::uint16_t count)
+void flip_sample_block(std::uint16_t count)
 {
     // Four bytes at a time, then the rest one by one: a 386 has 32-bit
     // operations even in real mode.
@@ -99,7 +99,7 @@ std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint
     // block's old bytes go back over it, as far as the disk takes them, so
     // that the file holds old bytes from the block's start on.
     stream->error = true;
-    flip_block(count);
+    flip_sample_block(count);
     stream->put_back_failed = std::fsetpos(stream, &start) != 0 ||
                               move_block(stream, stream->write_handle, 0x4000, count) != count ||
                               !commit(stream->write_handle);

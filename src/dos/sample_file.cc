@@ -10,6 +10,9 @@
 // function 09h.
 extern "C" const char zurpa_old_processor_text[] = "ZURPA needs a 386 or later.\r\n$";
 
+// argv[0].
+char zurpa_program_name[] = "ZURPA";
+
 std::FILE* open_sample(const char* name, bool& console_is_sample)
 {
     hold_interrupts();

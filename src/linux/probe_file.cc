@@ -8,8 +8,6 @@
 #include "examined_file.h"
 #include "probe_file.h"
 
-const char PROBE_NAME[] = "zurpa-probe";
-
 namespace {
 
 // A zurpa run holds a write lease on its file, and any open for reading
@@ -67,10 +65,4 @@ bool seek_probe(std::FILE* stream, unsigned long long offset)
 {
     // off_t is 64 bits on every build (_FILE_OFFSET_BITS).
     return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
-
-ProbePiece probe_piece()
-{
-    static unsigned char piece[1 << 16];
-    return {piece, sizeof piece};
 }

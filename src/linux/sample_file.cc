@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "examined_file.h"
+#include "hosted/block_memory.h"
 #include "interrupts.h"
 #include "lease_notice.h"
 #include "sample_file.h"

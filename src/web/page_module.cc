@@ -5,12 +5,10 @@
 // the probe's own words and status, which the page shows as they are.
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "detector.h"
+#include "flip.h"
 #include "probe.h"
-#include "sample_block.h"
 #include "sample_header.h"
 #include "verdict_words.h"
 
@@ -206,20 +204,11 @@ PAGE_EXPORT("probe_unreadable") int page_probe_unreadable()
     return PROBE_CANNOT_READ;
 }
 
-// Converts the first count bytes of the piece: block by block through
-// zurpa's own block and flip.
+// Converts the first count bytes of the piece, in place, with zurpa's own
+// flip.
 PAGE_EXPORT("flip") void page_flip(std::size_t count)
 {
-    if (count > PIECE_SIZE)
-        count = PIECE_SIZE;
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t left = count - done;
-        const auto block = static_cast<std::uint16_t>(left < BLOCK_LIMIT ? left : BLOCK_LIMIT);
-        std::memcpy(sample_block, piece + done, block);
-        flip_block(block);
-        std::memcpy(piece + done, sample_block, block);
-        done += block;
-    }
+    flip_block(piece, count < PIECE_SIZE ? count : PIECE_SIZE);
 }
 
 // Starts a waveform of columns columns over the bytes from first up to

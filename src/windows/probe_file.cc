@@ -4,8 +4,6 @@
 
 #include "probe_file.h"
 
-const char PROBE_NAME[] = "zurpa-probe";
-
 bool is_help_request(const char* arg)
 {
     return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';
@@ -33,10 +31,4 @@ bool seek_probe(std::FILE* stream, unsigned long long offset)
 {
     // fseek's long has 32 bits here.
     return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
-}
-
-ProbePiece probe_piece()
-{
-    static unsigned char piece[1 << 16];
-    return {piece, sizeof piece};
 }

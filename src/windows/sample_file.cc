@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "hosted/block_memory.h"
 #include "interrupts.h"
 #include "sample_file.h"
 

@@ -106,7 +106,6 @@ namespace {
 
 constexpr int MOST_ARGUMENTS = 64;
 
-char program_name[] = "ZURPA";
 char command_tail[128];
 char* arguments[MOST_ARGUMENTS + 2];
 
@@ -134,9 +133,13 @@ extern "C" {
 uint16_t zurpa_dos_version;
 }
 
+// Each program's own name, its argv[0] (ZURPA, ZPROBE), defined beside its
+// refusal text.
+extern char zurpa_program_name[];
+
 // The DOS version, asked for once; then the command tail (offset 80h: its
-// length, then the text, ending in CR) split on blanks, after "ZURPA" as
-// the program's name.
+// length, then the text, ending in CR) split on blanks, after the program's
+// name.
 extern "C" [[noreturn]] void zurpa_dos_start(uint16_t psp)
 {
     DosCall version;
@@ -157,7 +160,7 @@ extern "C" [[noreturn]] void zurpa_dos_start(uint16_t psp)
     command_tail[used] = '\0';
 
     int count = 0;
-    arguments[count++] = program_name;
+    arguments[count++] = zurpa_program_name;
     for (char* at = command_tail; *at != '\0';) {
         while (is_blank(*at))
             *at++ = '\0';

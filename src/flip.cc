@@ -1,18 +1,4 @@
-#include "sample_block.h"
-
-#include <cstddef>
-
-#include "sample_file.h"
-
-// Zero at start and never allocated: the whole block lives for the process.
-// Aligned to a cache line, so no 32-byte store of the flip straddles two.
-alignas(64) unsigned char sample_block[BLOCK_LIMIT + 1];
-
-std::uint16_t read_block(std::FILE* stream)
-{
-    // One request; fread never delivers more than BLOCK_LIMIT, so the count fits.
-    return static_cast<std::uint16_t>(std::fread(sample_block, 1, BLOCK_LIMIT, stream));
-}
+#include "flip.h"
 
 // On x86-64 the flip runs twice as fast with 32-byte vectors, which not
 // every processor has: build both and let the loader pick, once, at start.
@@ -35,33 +21,18 @@ std::uint16_t read_block(std::FILE* stream)
 
 namespace {
 
-FLIP_VERSIONS void flip_bytes(std::size_t count)
+FLIP_VERSIONS void flip_bytes(unsigned char* bytes, std::size_t count)
 {
     // Toggling the top bit is the same as adding 128 modulo 256. A plain
     // loop with a size_t index, so the compiler vectorises it.
     UNROLL_FLIP
     for (std::size_t i = 0; i < count; ++i)
-        sample_block[i] ^= 0x80U;
+        bytes[i] ^= 0x80U;
 }
 
 } // namespace
 
-void flip_block(std::uint16_t count)
+void flip_block(unsigned char* bytes, std::size_t count)
 {
-    flip_bytes(count);
-}
-
-std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count)
-{
-    if (count == 0)
-        return 0;
-    // The reposition also lets an update stream pass from reading to writing.
-    if (std::fsetpos(stream, &start) != 0)
-        return 0;
-    return static_cast<std::uint16_t>(write_sample(stream, sample_block, count));
-}
-
-bool block_put_back_failed(std::FILE* /*stream*/)
-{
-    return false;
+    flip_bytes(bytes, count);
 }
