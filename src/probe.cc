@@ -7,6 +7,7 @@
 #include "display_name.h"
 #include "probe_file.h"
 #include "sample_header.h"
+#include "verdict_words.h"
 
 namespace {
 
@@ -37,29 +38,13 @@ void help()
 // What a verdict's line says after the name, and the status it stands for.
 int show(const char* name, const SampleVerdict& verdict)
 {
-    switch (verdict.form) {
-    case SampleForm::signed_form:
-        std::printf("%s: signed\n", name);
-        return PROBE_SIGNED;
-    case SampleForm::unsigned_form:
-        std::printf("%s: unsigned\n", name);
-        return PROBE_UNSIGNED;
-    case SampleForm::unsigned_then_signed:
-        std::printf("%s: unsigned to byte %llu, signed from byte %llu\n", name, verdict.low,
-                    verdict.high);
-        return PROBE_PART_WAY;
-    case SampleForm::signed_then_unsigned:
-        std::printf("%s: signed to byte %llu, unsigned from byte %llu\n", name, verdict.low,
-                    verdict.high);
-        return PROBE_PART_WAY;
-    case SampleForm::mixed:
-        std::printf("%s: mixed signed and unsigned\n", name);
-        return PROBE_PART_WAY;
-    case SampleForm::cannot_tell:
-        break;
-    }
-    std::printf("%s: cannot tell\n", name);
-    return PROBE_CANNOT_TELL;
+    const VerdictWords words = verdict_words(verdict.form);
+    if (words.second != nullptr)
+        std::printf("%s: %s to byte %llu, %s from byte %llu\n", name, words.first, verdict.low,
+                    words.second, verdict.high);
+    else
+        std::printf("%s: %s\n", name, words.first);
+    return words.status;
 }
 
 // The progress shown on the error stream: the text, rewritten in place

@@ -1,0 +1,267 @@
+// The page's side of the tool: what zurpa.html calls in its WebAssembly
+// module. The page reads the file in pieces and hands each to this module
+// through one piece of memory; here the pieces go through the same flip and
+// the same detector as zurpa and zurpa-probe, and the answer comes back as
+// the probe's own words and status, which the page shows as they are.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "detector_state.h"
+#include "probe.h"
+#include "sample_block.h"
+#include "sample_header.h"
+#include "verdict_words.h"
+
+// The names the page calls, and nothing else leaves the module.
+#define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
+
+namespace {
+
+// One piece of the file at a time, small beside any browser's memory: in
+// headless Chromium a 64 MiB file read in 16 MiB slices took 160 ms, in
+// 4 MiB slices 250 ms, in 1 MiB slices 390 ms.
+constexpr std::size_t PIECE_SIZE = std::size_t{16} << 20;
+alignas(64) unsigned char piece[PIECE_SIZE];
+
+// The first and last bytes of a file, which the page hands over before the
+// passes: as many as the header recognition asks for, as the probe reads
+// them.
+constexpr std::size_t HEAD_SIZE = HEADER_HEAD_BYTES;
+constexpr std::size_t TAIL_SIZE = HEADER_TAIL_BYTES;
+static_assert(HEAD_SIZE + TAIL_SIZE <= PIECE_SIZE);
+
+// The probe of one file at a time: the same fixed-size state as the
+// console's, static here too.
+DetectorState detector;
+unsigned long long probed_length = 0;
+
+// The answer's text, as zurpa-probe shows it after the name and ": ".
+constexpr std::size_t ANSWER_SIZE = 96;
+char answer_text[ANSWER_SIZE];
+
+// The waveform: for each column of the view, the least and the most byte
+// value read as signed and as unsigned, each as a height from 0 (the
+// reading's lowest sample) to 255. A column that no byte falls in keeps
+// its least above its most.
+constexpr unsigned WAVE_COLUMNS_LIMIT = 4096;
+unsigned char wave[WAVE_COLUMNS_LIMIT * 4];
+unsigned long long wave_first = 0;
+unsigned long long wave_span = 0;
+unsigned wave_columns = 0;
+
+// Appends to the answer's text; a text too long for it is cut, never run
+// past its end.
+char* put(char* at, const char* text)
+{
+    char* const end = answer_text + ANSWER_SIZE - 1;
+    while (*text != '\0' && at < end)
+        *at++ = *text++;
+    *at = '\0';
+    return at;
+}
+
+char* put_number(char* at, unsigned long long number)
+{
+    char digits[21];
+    char* first = digits + sizeof digits - 1;
+    *first = '\0';
+    do {
+        *--first = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    return put(at, first);
+}
+
+// "FIRST to byte LOW, SECOND from byte HIGH", zurpa-probe's part-way line.
+void put_part_way(const char* first, const char* second, const SampleVerdict& verdict)
+{
+    char* at = put(answer_text, first);
+    at = put(at, " to byte ");
+    at = put_number(at, verdict.low);
+    at = put(at, ", ");
+    at = put(at, second);
+    at = put(at, " from byte ");
+    put_number(at, verdict.high);
+}
+
+// The same words and status as zurpa-probe's line, from the same table.
+int answer(const SampleVerdict& verdict)
+{
+    const VerdictWords words = verdict_words(verdict.form);
+    if (words.second != nullptr)
+        put_part_way(words.first, words.second, verdict);
+    else
+        put(answer_text, words.first);
+    return words.status;
+}
+
+// Lengths and offsets cross from the page as doubles, exact below 2^53
+// bytes, far past any file a browser hands over.
+unsigned long long whole(double value)
+{
+    return value <= 0 ? 0 : static_cast<unsigned long long>(value);
+}
+
+// The least and the most of a column's bytes in both readings; the signed
+// reading's height is the byte with its top bit toggled.
+void wave_column(unsigned column, const unsigned char* bytes, std::size_t count)
+{
+    unsigned char low = 255;
+    unsigned char high = 0;
+    unsigned char flipped_low = 255;
+    unsigned char flipped_high = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char byte = bytes[i];
+        const auto flipped = static_cast<unsigned char>(byte ^ 0x80U);
+        low = byte < low ? byte : low;
+        high = byte > high ? byte : high;
+        flipped_low = flipped < flipped_low ? flipped : flipped_low;
+        flipped_high = flipped > flipped_high ? flipped : flipped_high;
+    }
+    unsigned char* at = wave + std::size_t{column} * 4;
+    at[0] = flipped_low < at[0] ? flipped_low : at[0];
+    at[1] = flipped_high > at[1] ? flipped_high : at[1];
+    at[2] = low < at[2] ? low : at[2];
+    at[3] = high > at[3] ? high : at[3];
+}
+
+} // namespace
+
+PAGE_EXPORT("piece") unsigned char* page_piece()
+{
+    return piece;
+}
+
+PAGE_EXPORT("piece_size") std::size_t page_piece_size()
+{
+    return PIECE_SIZE;
+}
+
+PAGE_EXPORT("head_size") std::size_t page_head_size()
+{
+    return HEAD_SIZE;
+}
+
+PAGE_EXPORT("tail_size") std::size_t page_tail_size()
+{
+    return TAIL_SIZE;
+}
+
+PAGE_EXPORT("answer_text") const char* page_answer_text()
+{
+    return answer_text;
+}
+
+// Starts the probe of a file of length bytes.
+PAGE_EXPORT("probe_start") void page_probe_start(double length)
+{
+    probed_length = whole(length);
+    detector_start(detector, probed_length);
+}
+
+// The file's first head bytes lie at the piece's start, its last tail
+// bytes right after HEAD_SIZE (either may be shorter than its size, in a
+// short file, and the two may overlap). Returns the status once these
+// settle the answer, its text in answer_text; -1 when the passes must.
+PAGE_EXPORT("probe_ends") int page_probe_ends(std::size_t head, std::size_t tail)
+{
+    FileEnds ends;
+    ends.head = piece;
+    ends.head_size = head < HEAD_SIZE ? head : HEAD_SIZE;
+    ends.tail = piece + HEAD_SIZE;
+    ends.tail_size = tail < TAIL_SIZE ? tail : TAIL_SIZE;
+    ends.length = probed_length;
+    const char* format = header_format(ends);
+    if (format == nullptr)
+        return -1;
+    // The probe's line: "NAME: FORMAT file, not a raw sample".
+    put(put(answer_text, format), " file, not a raw sample");
+    return PROBE_HEADER;
+}
+
+// The next count bytes of the pass, at the piece's start.
+PAGE_EXPORT("probe_feed") void page_probe_feed(std::size_t count)
+{
+    detector_feed(detector, piece, count < PIECE_SIZE ? count : PIECE_SIZE);
+}
+
+// Ends the pass; 1 when the detector wants one more over the file.
+PAGE_EXPORT("probe_end_pass") int page_probe_end_pass()
+{
+    return detector_end_pass(detector) ? 1 : 0;
+}
+
+// The answer after the last pass: the status, the text in answer_text.
+PAGE_EXPORT("probe_answer") int page_probe_answer()
+{
+    return answer(detector_verdict(detector));
+}
+
+// The answer of a file the page could not read through.
+PAGE_EXPORT("probe_unreadable") int page_probe_unreadable()
+{
+    put(answer_text, "cannot read");
+    return PROBE_CANNOT_READ;
+}
+
+// Converts the first count bytes of the piece: block by block through
+// zurpa's own block and flip.
+PAGE_EXPORT("flip") void page_flip(std::size_t count)
+{
+    if (count > PIECE_SIZE)
+        count = PIECE_SIZE;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t left = count - done;
+        const auto block = static_cast<std::uint16_t>(left < BLOCK_LIMIT ? left : BLOCK_LIMIT);
+        std::memcpy(sample_block, piece + done, block);
+        flip_block(block);
+        std::memcpy(piece + done, sample_block, block);
+        done += block;
+    }
+}
+
+// Starts a waveform of columns columns over the bytes from first up to
+// last; returns where the columns are kept (four bytes each: signed least
+// and most, unsigned least and most).
+PAGE_EXPORT("wave_start")
+unsigned char* page_wave_start(double first, double last, unsigned columns)
+{
+    wave_first = whole(first);
+    const unsigned long long end = whole(last);
+    wave_span = end > wave_first ? end - wave_first : 0;
+    wave_columns = columns < WAVE_COLUMNS_LIMIT ? columns : WAVE_COLUMNS_LIMIT;
+    for (unsigned column = 0; column < wave_columns; ++column) {
+        unsigned char* at = wave + std::size_t{column} * 4;
+        at[0] = at[2] = 255;
+        at[1] = at[3] = 0;
+    }
+    return wave;
+}
+
+// The count bytes at the piece's start, which lie at offset in the file;
+// those outside the view are passed over.
+PAGE_EXPORT("wave_feed") void page_wave_feed(double offset, std::size_t count)
+{
+    if (wave_columns == 0 || wave_span == 0)
+        return;
+    unsigned long long at = whole(offset);
+    const unsigned long long end = at + (count < PIECE_SIZE ? count : PIECE_SIZE);
+    const unsigned long long view_end = wave_first + wave_span;
+    if (at < wave_first)
+        at = wave_first;
+    const unsigned long long stop = end < view_end ? end : view_end;
+    const unsigned long long piece_start = whole(offset);
+    while (at < stop) {
+        // The column at holds, and where that column ends: the bytes from
+        // first + ceil(c * span / columns) on fall in column c.
+        const unsigned long long into = at - wave_first;
+        const auto column = static_cast<unsigned>(into * wave_columns / wave_span);
+        const unsigned long long column_end =
+            wave_first + ((column + 1ULL) * wave_span + wave_columns - 1) / wave_columns;
+        const unsigned long long until = column_end < stop ? column_end : stop;
+        wave_column(column, piece + (at - piece_start), static_cast<std::size_t>(until - at));
+        at = until;
+    }
+}

@@ -1,0 +1,717 @@
+// zurpa.html's script: the rows, the reads and writes in pieces, the
+// waveform and the playback. What a file holds and how it is converted is
+// decided in the WebAssembly module, from the same C++ as zurpa and
+// zurpa-probe; this script moves bytes and shows the answers as given.
+"use strict";
+
+// The probe's statuses, which say what the page may do with a file; the
+// answer's words come from the module and are shown as they are.
+const SIGNED = 0;
+const UNSIGNED = 1;
+const PART_WAY = 2; // converted part-way, or pieces of both forms
+const CANNOT_TELL = 3;
+const CANNOT_READ = 4;
+const HEADER = 6;
+
+// Where a copy can only be built in memory before it is saved, files up to
+// this size: in Chromium a 512 MiB Blob read whole failed, 256 MiB worked.
+const MEMORY_COPY_LIMIT = 256 * 1024 * 1024;
+// Playback takes at most this many samples from the view's start.
+const PLAY_LIMIT = 8 * 1024 * 1024;
+const RATES = [8363, 8000, 11025, 16726, 22050];
+
+const canWriteInPlace =
+    typeof window.showOpenFilePicker === "function" &&
+    typeof FileSystemFileHandle === "function" &&
+    typeof FileSystemFileHandle.prototype.createWritable === "function";
+const canSaveInPieces = typeof window.showSaveFilePicker === "function";
+
+let module = null; // the instance's exports, once loaded
+let heap = null; // its memory, as bytes
+
+// Everything that uses the module's one piece of memory runs in turn.
+let queue = Promise.resolve();
+function inTurn(job) {
+    const run = queue.then(job);
+    queue = run.catch(() => {});
+    return run;
+}
+
+function $(selector, within = document) {
+    return within.querySelector(selector);
+}
+
+function announce(text) {
+    $("#announce").textContent = text;
+}
+
+function formatBytes(count) {
+    const exact = `${count.toLocaleString("en")} byte${count === 1 ? "" : "s"}`;
+    const units = ["KiB", "MiB", "GiB", "TiB"];
+    let value = count;
+    let unit = "";
+    for (const next of units) {
+        if (value < 1024) break;
+        value /= 1024;
+        unit = next;
+    }
+    return unit ? `${exact} (${value.toFixed(value < 10 ? 1 : 0)} ${unit})` : exact;
+}
+
+async function loadModule() {
+    const text = $("#zurpa-module").textContent.trim();
+    const binary = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const { instance } = await WebAssembly.instantiate(binary, {});
+    module = instance.exports;
+    if (module._initialize) module._initialize();
+    heap = new Uint8Array(module.memory.buffer);
+}
+
+// The bytes from start up to end of a Blob, read in pieces of at most the
+// module's piece size, the next read under way while one is handled.
+async function eachPiece(blob, start, end, handle) {
+    const size = module.piece_size();
+    const read = (at) => blob.slice(at, Math.min(at + size, end)).arrayBuffer();
+    let at = start;
+    let next = at < end ? read(at) : null;
+    while (next) {
+        const bytes = new Uint8Array(await next);
+        const following = at + bytes.length;
+        if (bytes.length === 0) throw new DOMException("the file ended early", "NotReadableError");
+        next = following < end ? read(following) : null;
+        await handle(bytes, at);
+        at = following;
+    }
+}
+
+function toModule(bytes) {
+    heap.set(bytes, module.piece());
+}
+
+function answerText() {
+    const at = module.answer_text();
+    let end = at;
+    while (heap[end] !== 0) ++end;
+    return new TextDecoder().decode(heap.subarray(at, end));
+}
+
+// ---- The rows --------------------------------------------------------
+
+const rows = [];
+
+function addFile(file, handle) {
+    const row = {
+        file,
+        handle, // a FileSystemFileHandle when the file can be written in place
+        name: file.name,
+        status: null,
+        answer: "",
+        wave: null, // the columns of the view shown
+        view: { first: 0, last: file.size },
+        source: null, // the playing sound, if any
+        element: $("#row-template").content.firstElementChild.cloneNode(true),
+    };
+    row.id = rows.length;
+    rows.push(row);
+    setUpRow(row);
+    $("#rows").append(row.element);
+    $("#rows-heading").hidden = false;
+    inTurn(() => probe(row));
+}
+
+function setUpRow(row) {
+    const e = row.element;
+    const id = `row${row.id}`;
+    e.id = id;
+    // Every control's label names its file, for those who hear the page.
+    for (const element of e.querySelectorAll("[data-id]")) {
+        element.id = `${id}-${element.dataset.id}`;
+    }
+    for (const label of e.querySelectorAll("label[data-for]")) {
+        label.htmlFor = `${id}-${label.dataset.for}`;
+    }
+    $(".name", e).textContent = row.name;
+    $(".size", e).textContent = formatBytes(row.file.size);
+    $(".answer", e).textContent = "probing\u2026";
+    $("progress", e).setAttribute("aria-label", `Progress with ${row.name}`);
+    e.setAttribute("aria-labelledby", `${id}-title`);
+    const rate = $(".rate", e);
+    rate.value = RATES[0];
+    $(".play-signed", e).addEventListener("click", () => play(row, SIGNED));
+    $(".play-unsigned", e).addEventListener("click", () => play(row, UNSIGNED));
+    $(".stop", e).addEventListener("click", () => stop(row));
+    $(".show", e).addEventListener("click", () => showRange(row));
+    $(".zoom-in", e).addEventListener("click", () => zoom(row, 0.5));
+    $(".zoom-out", e).addEventListener("click", () => zoom(row, 2));
+    $(".whole", e).addEventListener("click", () => setView(row, 0, row.file.size));
+    // A click on the waveform zooms in around that point; the buttons and
+    // the two byte fields do the same from the keyboard.
+    $("canvas", e).addEventListener("click", (event) => {
+        if (row.element.getAttribute("aria-busy") === "true") return;
+        const box = event.currentTarget.getBoundingClientRect();
+        const { first, last } = row.view;
+        const at = first + ((event.clientX - box.left) / box.width) * (last - first);
+        const half = Math.max(8, (last - first) / 4);
+        setView(row, at - half, at + half);
+    });
+    $(".anyway", e).addEventListener("change", () => updateConvert(row));
+    $(".convert", e).addEventListener("click", () => convert(row));
+    for (const input of [$(".from", e), $(".to", e)]) {
+        input.addEventListener("keydown", (event) => {
+            if (event.key === "Enter") showRange(row);
+        });
+    }
+    updateView(row);
+    updateConvert(row);
+}
+
+function setBusy(row, busy, label) {
+    const progress = $("progress", row.element);
+    progress.hidden = !busy;
+    progress.value = 0;
+    $(".progress-label", row.element).textContent = busy ? label : "";
+    for (const button of row.element.querySelectorAll("button, input")) {
+        button.disabled = busy || button.dataset.off === "1";
+    }
+    row.element.setAttribute("aria-busy", busy ? "true" : "false");
+}
+
+function setProgress(row, done, total, label) {
+    const progress = $("progress", row.element);
+    progress.max = 1;
+    progress.value = total > 0 ? done / total : 1;
+    $(".progress-label", row.element).textContent =
+        `${label} ${Math.floor(100 * progress.value)}%`;
+}
+
+// ---- The probe and the waveform --------------------------------------
+
+// The probe's answer for the row's file, and the waveform of the whole
+// file from the first pass.
+async function probe(row) {
+    const { file } = row;
+    const length = file.size;
+    setBusy(row, true, "Probing");
+    const columns = waveColumns(row, length);
+    try {
+        module.probe_start(length);
+        // The file's ends first, for the answers that they settle.
+        const headSize = Math.min(length, module.head_size());
+        const tailSize = Math.min(length, module.tail_size());
+        const head = new Uint8Array(await file.slice(0, headSize).arrayBuffer());
+        const tail = new Uint8Array(await file.slice(length - tailSize, length).arrayBuffer());
+        if (head.length !== headSize || tail.length !== tailSize) {
+            throw new DOMException("the file ended early", "NotReadableError");
+        }
+        heap.set(head, module.piece());
+        heap.set(tail, module.piece() + module.head_size());
+        let status = module.probe_ends(headSize, tailSize);
+        const wavePointer = module.wave_start(0, length, columns);
+        let pass = 0;
+        let more = status < 0;
+        // One pass at least, for the waveform.
+        do {
+            const label = pass === 0 ? "Probing" : `Probing, pass ${pass + 1}`;
+            await eachPiece(file, 0, length, async (bytes, at) => {
+                toModule(bytes);
+                if (more) module.probe_feed(bytes.length);
+                if (pass === 0) module.wave_feed(at, bytes.length);
+                setProgress(row, at + bytes.length, length, label);
+            });
+            if (pass === 0) row.wave = heap.slice(wavePointer, wavePointer + columns * 4);
+            if (more) more = module.probe_end_pass() === 1;
+            ++pass;
+        } while (more);
+        if (status < 0) status = module.probe_answer();
+        row.status = status;
+        row.answer = answerText();
+    } catch (error) {
+        row.status = module.probe_unreadable();
+        row.answer = answerText();
+        row.readError = `${error.name}: ${error.message}`;
+        row.wave = null;
+    }
+    row.view = { first: 0, last: length };
+    setBusy(row, false);
+    showAnswer(row);
+    updateView(row);
+    announce(`${row.name}: ${row.answer}`);
+}
+
+function showAnswer(row) {
+    const e = row.element;
+    $(".answer", e).textContent = row.answer;
+    e.dataset.status = String(row.status);
+    const kinds = {
+        [SIGNED]: "signed",
+        [UNSIGNED]: "unsigned",
+        [PART_WAY]: "part-way",
+        [CANNOT_TELL]: "cannot-tell",
+        [CANNOT_READ]: "cannot-read",
+        [HEADER]: "header",
+    };
+    e.dataset.kind = kinds[row.status] || "other";
+    updateConvert(row);
+}
+
+// A column per pixel, or per byte when the view holds fewer bytes than
+// the canvas has pixels: then each byte is a step of its own.
+function waveColumns(row, span) {
+    const canvas = $("canvas", row.element);
+    const width = Math.round((canvas.clientWidth || 800) * (window.devicePixelRatio || 1));
+    return Math.max(1, Math.min(4096, width, span));
+}
+
+function drawWave(row) {
+    const canvas = $("canvas", row.element);
+    const columns = row.wave ? row.wave.length / 4 : 1;
+    const ratio = window.devicePixelRatio || 1;
+    canvas.width = columns;
+    canvas.height = Math.round(240 * ratio);
+    const g = canvas.getContext("2d");
+    const style = getComputedStyle(canvas);
+    const band = canvas.height / 2;
+    g.fillStyle = style.getPropertyValue("--wave-background").trim() || "#fff";
+    g.fillRect(0, 0, canvas.width, canvas.height);
+    g.fillStyle = style.getPropertyValue("--wave-axis").trim() || "#888";
+    g.fillRect(0, band / 2, canvas.width, Math.max(1, ratio));
+    g.fillRect(0, band + band / 2, canvas.width, Math.max(1, ratio));
+    g.fillRect(0, band - ratio, canvas.width, Math.max(1, 2 * ratio));
+    if (!row.wave) return;
+    const colours = [
+        style.getPropertyValue("--wave-signed").trim() || "#036",
+        style.getPropertyValue("--wave-unsigned").trim() || "#630",
+    ];
+    // Height 255, a reading's top sample, at its band's top.
+    const margin = 4 * ratio;
+    const scale = (band - 2 * margin) / 255;
+    for (let reading = 0; reading < 2; ++reading) {
+        g.fillStyle = colours[reading];
+        const top = reading * band + margin;
+        for (let column = 0; column < columns; ++column) {
+            const low = row.wave[column * 4 + reading * 2];
+            const high = row.wave[column * 4 + reading * 2 + 1];
+            if (low > high) continue;
+            const y = top + (255 - high) * scale;
+            g.fillRect(column, y, 1, Math.max(1, (high - low) * scale));
+        }
+    }
+}
+
+function updateView(row) {
+    const e = row.element;
+    const { first, last } = row.view;
+    $(".from", e).value = first;
+    $(".to", e).value = last;
+    $(".from", e).max = row.file.size;
+    $(".to", e).max = row.file.size;
+    $(".view-label", e).textContent = row.wave
+        ? `Bytes ${first.toLocaleString("en")} to ${last.toLocaleString("en")} of ` +
+          `${row.file.size.toLocaleString("en")}: above read as signed (Amiga), below read as ` +
+          "unsigned (PC). A sample in its own form looks like sound; read the other way, it " +
+          "is torn apart at every crossing of zero."
+        : "No waveform: the file could not be read.";
+    $("canvas", e).setAttribute(
+        "aria-label",
+        `Waveform of ${row.name}, bytes ${first} to ${last}, read as signed above and as ` +
+            "unsigned below",
+    );
+    drawWave(row);
+}
+
+function setView(row, first, last) {
+    const size = row.file.size;
+    first = Math.max(0, Math.min(size, Math.floor(first)));
+    last = Math.max(first, Math.min(size, Math.ceil(last)));
+    if (last === first && size > 0) {
+        last = Math.min(size, first + 1);
+        first = last - 1;
+    }
+    return inTurn(() => drawRange(row, first, last));
+}
+
+function showRange(row) {
+    const e = row.element;
+    const first = Number($(".from", e).value);
+    const last = Number($(".to", e).value);
+    if (!Number.isFinite(first) || !Number.isFinite(last) || first >= last) {
+        announce(`${row.name}: the view needs a first byte before its last`);
+        return;
+    }
+    setView(row, first, last);
+}
+
+function zoom(row, factor) {
+    const { first, last } = row.view;
+    const middle = (first + last) / 2;
+    const half = Math.max(8, ((last - first) * factor) / 2);
+    setView(row, middle - half, middle + half);
+}
+
+async function drawRange(row, first, last) {
+    const columns = waveColumns(row, last - first);
+    setBusy(row, true, "Drawing");
+    try {
+        const wavePointer = module.wave_start(first, last, columns);
+        await eachPiece(row.file, first, last, async (bytes, at) => {
+            toModule(bytes);
+            module.wave_feed(at, bytes.length);
+            setProgress(row, at + bytes.length - first, last - first, "Drawing");
+        });
+        row.wave = heap.slice(wavePointer, wavePointer + columns * 4);
+        row.view = { first, last };
+    } catch (error) {
+        announce(`${row.name}: could not read the file (${error.name})`);
+    }
+    setBusy(row, false);
+    updateView(row);
+}
+
+// ---- Playback --------------------------------------------------------
+
+let audio = null;
+
+async function play(row, reading) {
+    stop(row);
+    const e = row.element;
+    const rate = Number($(".rate", e).value);
+    const said = $(".play-state", e);
+    if (!Number.isFinite(rate) || rate < 3000 || rate > 192000) {
+        said.textContent = "Pick a rate from 3,000 to 192,000 Hz.";
+        return;
+    }
+    const first = row.view.first;
+    const last = Math.min(row.view.last, first + PLAY_LIMIT);
+    if (last <= first) {
+        said.textContent = "Nothing to play: the view is empty.";
+        return;
+    }
+    try {
+        audio = audio || new AudioContext();
+        const buffer = audio.createBuffer(1, last - first, rate);
+        const samples = buffer.getChannelData(0);
+        // The byte's sample in the reading asked for: as signed, the top
+        // bit toggled gives the height from the lowest sample.
+        const toggle = reading === SIGNED ? 0x80 : 0;
+        await eachPiece(row.file, first, last, async (bytes, at) => {
+            const base = at - first;
+            for (let i = 0; i < bytes.length; ++i) {
+                samples[base + i] = ((bytes[i] ^ toggle) - 128) / 128;
+            }
+        });
+        if (audio.state === "suspended") await audio.resume();
+        const source = audio.createBufferSource();
+        source.buffer = buffer;
+        source.connect(audio.destination);
+        source.onended = () => {
+            if (row.source === source) {
+                row.source = null;
+                said.textContent = "Played to the end.";
+            }
+        };
+        row.source = source;
+        source.start();
+        const form = reading === SIGNED ? "signed (Amiga)" : "unsigned (PC)";
+        const seconds = ((last - first) / rate).toFixed(1);
+        said.textContent = `Playing as ${form} at ${rate} Hz: ${seconds} s from byte ${first}.`;
+    } catch (error) {
+        said.textContent = `Could not play: ${error.name}: ${error.message}`;
+    }
+}
+
+function stop(row) {
+    if (row.source) {
+        const { source } = row;
+        row.source = null;
+        source.onended = null;
+        source.stop();
+        $(".play-state", row.element).textContent = "Stopped.";
+    }
+}
+
+// ---- Conversion ------------------------------------------------------
+
+// What the row's button will do, said before it is pressed.
+function convertPlan(row) {
+    if (row.handle) return "in-place";
+    if (canSaveInPieces) return "save";
+    return row.file.size <= MEMORY_COPY_LIMIT ? "download" : "too-large";
+}
+
+function updateConvert(row) {
+    const e = row.element;
+    const button = $(".convert", e);
+    const anyway = $(".anyway-box", e);
+    const why = $(".why", e);
+    const how = $(".how", e);
+    const name = row.name;
+    let allowed = false;
+    let reason = "";
+    anyway.hidden = row.status !== CANNOT_TELL;
+    switch (row.status) {
+        case SIGNED:
+            allowed = true;
+            button.textContent = "Convert to unsigned (PC)";
+            break;
+        case UNSIGNED:
+            allowed = true;
+            button.textContent = "Convert to signed (Amiga)";
+            break;
+        case CANNOT_TELL:
+            allowed = $(".anyway", e).checked;
+            button.textContent = "Convert anyway";
+            reason = allowed
+                ? "Every byte will gain 128: a signed sample becomes unsigned, an unsigned one signed."
+                : "The probe cannot tell this file's form. Look at the waveform and listen to " +
+                  "both readings; if you are sure, tick the box to convert it anyway.";
+            break;
+        case PART_WAY:
+            reason =
+                "Not converted: this file is partly in one form and partly in the other. " +
+                "Restore it from its copy, then convert that.";
+            break;
+        case HEADER:
+            reason =
+                "Not converted: this file has a header and is not a raw sample; converting " +
+                "it would garble it.";
+            break;
+        case CANNOT_READ:
+            reason = `Not converted: the file could not be read through: ${row.readError || "a read failed"}`;
+            break;
+        case null:
+            reason = "";
+            break;
+        default:
+            reason = "Not converted.";
+    }
+    const plan = convertPlan(row);
+    if (plan === "too-large") {
+        allowed = false;
+        reason =
+            `Not converted: this browser can only save a copy built in memory, which this page ` +
+            `allows for files up to ${formatBytes(MEMORY_COPY_LIMIT)}. Chromium-based browsers ` +
+            "(Chrome, Edge) write any size in pieces.";
+    }
+    const plans = {
+        "in-place": `Writes the converted bytes back into ${name}, where it lies, once you allow it.`,
+        save: `Saves a converted copy: you pick where, the name ${name} is suggested. ${name} itself is not changed.`,
+        download: `Saves a converted copy named ${name} among your downloads. The file you picked is not changed.`,
+        "too-large": "",
+    };
+    how.textContent = allowed || row.status === CANNOT_TELL ? plans[plan] : "";
+    why.textContent = reason;
+    button.hidden = !(allowed || row.status === CANNOT_TELL);
+    button.dataset.off = allowed ? "0" : "1";
+    button.disabled = !allowed;
+}
+
+async function convert(row) {
+    stop(row);
+    const plan = convertPlan(row);
+    const result = $(".result", row.element);
+    result.textContent = "";
+    // Asking to convert a file that cannot be told holds for one click.
+    $(".anyway", row.element).checked = false;
+    updateConvert(row);
+    if (plan === "in-place") return convertInPlace(row, result);
+    if (plan === "save") return saveInPieces(row, result);
+    if (plan === "download") return inTurn(() => download(row, result));
+    return undefined;
+}
+
+// Reads the file in pieces, flips each in the module, and hands it on.
+async function flipPieces(row, file, label, put) {
+    await eachPiece(file, 0, file.size, async (bytes, at) => {
+        toModule(bytes);
+        module.flip(bytes.length);
+        await put(heap.slice(module.piece(), module.piece() + bytes.length), at);
+        setProgress(row, at + bytes.length, file.size, label);
+    });
+}
+
+async function convertInPlace(row, result) {
+    const { handle } = row;
+    try {
+        const options = { mode: "readwrite" };
+        if ((await handle.queryPermission(options)) !== "granted" &&
+            (await handle.requestPermission(options)) !== "granted") {
+            result.textContent = `Not converted: the page may not write ${row.name}. Nothing was changed.`;
+            return;
+        }
+    } catch (error) {
+        result.textContent = `Not converted: ${error.name}: ${error.message}. Nothing was changed.`;
+        return;
+    }
+    await inTurn(async () => {
+        setBusy(row, true, "Converting");
+        let writable = null;
+        try {
+            const file = await handle.getFile();
+            // Chromium's writable stream fills a copy beside the file and
+            // swaps it in at close: the file is whole in its old form until
+            // then, and in its new form after.
+            writable = await handle.createWritable({ keepExistingData: false });
+            await flipPieces(row, file, "Converting", (bytes, at) =>
+                writable.write({ type: "write", position: at, data: bytes }));
+            await writable.close();
+            writable = null;
+            row.file = await handle.getFile();
+            result.textContent = `Done: ${row.name} is converted where it lies.`;
+        } catch (error) {
+            if (writable) await writable.abort().catch(() => {});
+            result.textContent =
+                `Not converted: ${error.name}: ${error.message}. ${row.name} is as it was. ` +
+                "The browser writes a whole new copy beside the file and swaps it in at the end, " +
+                "so the disk needs free space for one more copy of the file.";
+        }
+        setBusy(row, false);
+    });
+    announce(`${row.name}: ${result.textContent}`);
+    // The file's new form, told by the probe again.
+    return inTurn(() => probe(row));
+}
+
+async function saveInPieces(row, result) {
+    let target;
+    try {
+        target = await window.showSaveFilePicker({ suggestedName: row.name });
+    } catch (error) {
+        result.textContent =
+            error.name === "AbortError" ? "Not saved: no place was picked." : `Not saved: ${error.name}: ${error.message}`;
+        return;
+    }
+    await inTurn(async () => {
+        setBusy(row, true, "Saving a converted copy");
+        let writable = null;
+        try {
+            writable = await target.createWritable();
+            await flipPieces(row, row.file, "Saving a converted copy", (bytes, at) =>
+                writable.write({ type: "write", position: at, data: bytes }));
+            await writable.close();
+            writable = null;
+            result.textContent = `Done: a converted copy of ${row.name} is saved as ${target.name}.`;
+        } catch (error) {
+            if (writable) await writable.abort().catch(() => {});
+            result.textContent =
+                `Not saved: ${error.name}: ${error.message}. The browser writes the copy beside ` +
+                "its place and swaps it in at the end: the disk needs free space for the copy.";
+        }
+        setBusy(row, false);
+    });
+    announce(`${row.name}: ${result.textContent}`);
+}
+
+async function download(row, result) {
+    setBusy(row, true, "Making a converted copy");
+    try {
+        const parts = [];
+        await flipPieces(row, row.file, "Making a converted copy", async (bytes) => {
+            parts.push(bytes);
+        });
+        const blob = new Blob(parts, { type: "application/octet-stream" });
+        const url = URL.createObjectURL(blob);
+        const link = document.createElement("a");
+        link.href = url;
+        link.download = row.name;
+        link.hidden = true;
+        document.body.append(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 60000);
+        result.textContent = `Done: a converted copy named ${row.name} is among your downloads.`;
+    } catch (error) {
+        result.textContent = `Not saved: ${error.name}: ${error.message}`;
+    }
+    setBusy(row, false);
+    announce(`${row.name}: ${result.textContent}`);
+}
+
+// ---- Picking files ---------------------------------------------------
+
+async function pickInPlace() {
+    let handles;
+    try {
+        handles = await window.showOpenFilePicker({ multiple: true });
+    } catch (error) {
+        if (error.name !== "AbortError") announce(`Could not open: ${error.name}: ${error.message}`);
+        return;
+    }
+    for (const handle of handles) addFile(await handle.getFile(), handle);
+}
+
+async function dropped(event) {
+    event.preventDefault();
+    $("#drop").classList.remove("over");
+    const items = [...event.dataTransfer.items].filter((item) => item.kind === "file");
+    // Chromium hands over a handle for each dropped file, which it may
+    // write to once allowed; elsewhere, the file alone.
+    const taken = items.map((item) =>
+        canWriteInPlace && item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null);
+    const files = items.map((item) => item.getAsFile());
+    for (let i = 0; i < items.length; ++i) {
+        const handle = taken[i] ? await taken[i].catch(() => null) : null;
+        if (handle && handle.kind === "file") addFile(await handle.getFile(), handle);
+        else if (files[i]) addFile(files[i], null);
+    }
+}
+
+function describeBrowser() {
+    const mode = $("#mode");
+    if (canWriteInPlace) {
+        mode.textContent =
+            "In this browser, files you pick with \u201cChoose files to convert in place\u201d " +
+            "or drop here are converted where they lie, once you allow the page to write them. " +
+            "Files picked with the other button are left as they are: a converted copy is " +
+            "saved where you choose.";
+        $("#open").hidden = false;
+    } else if (canSaveInPieces) {
+        mode.textContent =
+            "In this browser the page saves a converted copy where you choose; the file you " +
+            "picked is not changed.";
+    } else {
+        mode.textContent =
+            "In this browser the page saves a converted copy among your downloads, built in " +
+            `memory first, for files up to ${formatBytes(MEMORY_COPY_LIMIT)}; the file you ` +
+            "picked is not changed. Chromium-based browsers (Chrome, Edge) can convert files " +
+            "in place, of any size.";
+    }
+}
+
+async function start() {
+    describeBrowser();
+    const rates = $("#rates");
+    for (const rate of RATES) {
+        const option = document.createElement("option");
+        option.value = rate;
+        rates.append(option);
+    }
+    try {
+        await loadModule();
+    } catch (error) {
+        $("#mode").textContent =
+            "This browser could not start the page's WebAssembly module, which needs " +
+            "WebAssembly's 128-bit vectors (Chrome and Edge 91 or later, Firefox 89, Safari " +
+            `16.4): ${error.name}: ${error.message}`;
+        return;
+    }
+    const input = $("#files");
+    input.disabled = false;
+    input.addEventListener("change", () => {
+        for (const file of input.files) addFile(file, null);
+        input.value = "";
+    });
+    $("#open").addEventListener("click", pickInPlace);
+    const drop = $("#drop");
+    drop.addEventListener("dragover", (event) => {
+        event.preventDefault();
+        drop.classList.add("over");
+    });
+    drop.addEventListener("dragleave", () => drop.classList.remove("over"));
+    drop.addEventListener("drop", dropped);
+    window.addEventListener("resize", () => {
+        for (const row of rows) drawWave(row);
+    });
+    document.body.dataset.ready = "1";
+}
+
+start();
