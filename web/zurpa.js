@@ -67,20 +67,39 @@ async function loadModule() {
     heap = new Uint8Array(module.memory.buffer);
 }
 
+// Reads ahead of the piece being handled: Chromium moves a Blob's bytes
+// into the page on its main thread, between the handler's turns, so with
+// one read ahead the reading mostly waits for the module; with two it
+// keeps up (bench/web). Each read holds one piece, so at most this many
+// and the one handled are in memory at once.
+const READS_AHEAD = 2;
+
 // The bytes from start up to end of a Blob, read in pieces of at most the
-// module's piece size, the next read under way while one is handled.
+// module's piece size, the next reads under way while one is handled.
 async function eachPiece(blob, start, end, handle) {
     const size = module.piece_size();
-    const read = (at) => blob.slice(at, Math.min(at + size, end)).arrayBuffer();
+    const reads = [];
+    let asked = start;
+    const askNext = () => {
+        if (asked >= end) return;
+        const read = blob.slice(asked, Math.min(asked + size, end)).arrayBuffer();
+        // A read left behind by a failure ends unheard.
+        read.catch(() => {});
+        reads.push(read);
+        asked = Math.min(asked + size, end);
+    };
+    for (let i = 0; i < READS_AHEAD; ++i) askNext();
     let at = start;
-    let next = at < end ? read(at) : null;
-    while (next) {
-        const bytes = new Uint8Array(await next);
-        const following = at + bytes.length;
-        if (bytes.length === 0) throw new DOMException("the file ended early", "NotReadableError");
-        next = following < end ? read(following) : null;
+    while (reads.length > 0) {
+        const bytes = new Uint8Array(await reads.shift());
+        // The reads ahead were asked at whole pieces: a short one leaves no
+        // place for the next.
+        if (bytes.length !== Math.min(size, end - at)) {
+            throw new DOMException("the file ended early", "NotReadableError");
+        }
+        askNext();
         await handle(bytes, at);
-        at = following;
+        at += bytes.length;
     }
 }
 
@@ -198,8 +217,10 @@ async function probe(row) {
         // The file's ends first, for the answers that they settle.
         const headSize = Math.min(length, module.head_size());
         const tailSize = Math.min(length, module.tail_size());
-        const head = new Uint8Array(await file.slice(0, headSize).arrayBuffer());
-        const tail = new Uint8Array(await file.slice(length - tailSize, length).arrayBuffer());
+        const ends = [file.slice(0, headSize).arrayBuffer(), file.slice(length - tailSize, length).arrayBuffer()];
+        ends[1].catch(() => {});
+        const head = new Uint8Array(await ends[0]);
+        const tail = new Uint8Array(await ends[1]);
         if (head.length !== headSize || tail.length !== tailSize) {
             throw new DOMException("the file ended early", "NotReadableError");
         }
@@ -519,14 +540,25 @@ async function convert(row) {
     return undefined;
 }
 
-// Reads the file in pieces, flips each in the module, and hands it on.
+// Writes handed to the browser and not yet done while the next piece is
+// read and flipped: each holds one piece's copy.
+const WRITES_AHEAD = 2;
+
+// Reads the file in pieces, flips each in the module, and hands it on; the
+// writes finish in the order given, and all before this returns.
 async function flipPieces(row, file, label, put) {
+    const writing = [];
     await eachPiece(file, 0, file.size, async (bytes, at) => {
         toModule(bytes);
         module.flip(bytes.length);
-        await put(heap.slice(module.piece(), module.piece() + bytes.length), at);
-        setProgress(row, at + bytes.length, file.size, label);
+        const done = Promise.resolve(put(heap.slice(module.piece(), module.piece() + bytes.length), at)).then(() =>
+            setProgress(row, at + bytes.length, file.size, label));
+        // A write after a failed one ends unheard: the first failure is the one told.
+        done.catch(() => {});
+        writing.push(done);
+        if (writing.length >= WRITES_AHEAD) await writing.shift();
     });
+    for (const done of writing) await done;
 }
 
 async function convertInPlace(row, result) {
