@@ -67,6 +67,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     if (state.pass == 0) {
         note_runs(state, bytes, count);
         note_quiet(state, bytes, count);
+        nibbles_feed(state.nibbles, state.fed, bytes, count);
     }
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.

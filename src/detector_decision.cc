@@ -125,6 +125,9 @@ SampleVerdict detector_verdict(const DetectorState& state)
 {
     if (state.fed_wrong || state.pass == 0)
         return {};
+    // 4-bit codes pass as a noisy signal now and then: no form is told.
+    if (nibbles_alike(state.nibbles))
+        return {};
     // Pages that show the two forms by themselves, turn and turn about more
     // than once: no one boundary explains them.
     if (state.form_changes >= 2)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "detector.h"
+#include "nibble_check.h"
 
 // The least and the most excess of signed over unsigned strong passages
 // over some of the boundary candidates; low > high while there are none.
@@ -112,4 +113,6 @@ struct DetectorState {
     bool prefix_passes[2] = {};
     // Whether some page showed each form by itself (with the page counts).
     bool page_shown[2] = {};
+    // From the first pass: the nibbles, which tell 4-bit codes.
+    NibbleCounts nibbles;
 };

@@ -61,37 +61,85 @@ bool chunk_name(const unsigned char* p)
     return true;
 }
 
-// IFF (8SVX, 16SV, AIFF, AIFC): the FORM's length fits the file, the form
-// type is known, and the first chunk lies whole inside the FORM.
+// A form's first chunks where its length cannot say where it ends: text
+// chunks may come first, then the chunk that the type always has, with the
+// size it always has (AIFF-C's COMM only grows).
+bool iff_inner(const Bytes& head, bool sampled_voice, bool aifc)
+{
+    std::size_t at = 12;
+    while (holds(head, at, 8)) {
+        const unsigned char* chunk = head.at + at;
+        const std::uint32_t size = be32(chunk + 4);
+        if (text_at(head, at, "VHDR"))
+            return sampled_voice && size == 20;
+        if (text_at(head, at, "COMM"))
+            return !sampled_voice && (aifc ? size >= 22 && size < 256 : size == 18);
+        if (text_at(head, at, "FVER"))
+            return aifc && size == 4;
+        if (!text_at(head, at, "NAME") && !text_at(head, at, "AUTH") &&
+            !text_at(head, at, "ANNO") && !text_at(head, at, "COMT") && !text_at(head, at, "(c) "))
+            return false;
+        if (size > 0xFFFFU)
+            return false;
+        at += 8 + size + (size & 1U);
+    }
+    return false;
+}
+
+// IFF (8SVX, 16SV, AIFF, AIFC): a known form type, and either the FORM's
+// length fits the file and the first chunk lies whole inside the FORM, or,
+// where a stream left a placeholder or the file was cut, the first chunks
+// are the ones the type begins with.
 const char* iff(const Bytes& head, unsigned long long length)
 {
     if (!text_at(head, 0, "FORM") || !holds(head, 0, 20))
         return nullptr;
-    const std::uint32_t form = be32(head.at + 4);
-    if (form < 12 || form + 8ULL > length || !chunk_name(head.at + 12) ||
-        be32(head.at + 16) + 12ULL > form)
-        return nullptr;
+    const char* type = nullptr;
     if (text_at(head, 8, "8SVX"))
-        return "IFF 8SVX";
-    if (text_at(head, 8, "16SV"))
-        return "IFF 16SV";
-    if (text_at(head, 8, "AIFF"))
-        return "AIFF";
-    if (text_at(head, 8, "AIFC"))
-        return "AIFF-C";
-    return nullptr;
+        type = "IFF 8SVX";
+    else if (text_at(head, 8, "16SV"))
+        type = "IFF 16SV";
+    else if (text_at(head, 8, "AIFF"))
+        type = "AIFF";
+    else if (text_at(head, 8, "AIFC"))
+        type = "AIFF-C";
+    else
+        return nullptr;
+    const std::uint32_t form = be32(head.at + 4);
+    if (form == 0 || form + 8ULL > length) {
+        const bool sampled_voice = text_at(head, 8, "8SVX") || text_at(head, 8, "16SV");
+        return iff_inner(head, sampled_voice, text_at(head, 8, "AIFC")) ? type : nullptr;
+    }
+    if (form < 12 || !chunk_name(head.at + 12) || be32(head.at + 16) + 12ULL > form)
+        return nullptr;
+    return type;
+}
+
+// A fmt chunk's format tag that this tool knows (PCM, MS ADPCM, float,
+// A-law, mu-law, IMA ADPCM, GSM 6.10, MPEG layer 3, extensible), with sane
+// channels and bits per sample.
+bool wave_format(const unsigned char* fmt)
+{
+    const std::uint32_t tag = le16(fmt);
+    const std::uint32_t channels = le16(fmt + 2);
+    const std::uint32_t bits = le16(fmt + 14);
+    const bool known = (tag >= 1 && tag <= 3) || tag == 6 || tag == 7 || tag == 0x11 ||
+                       tag == 0x31 || tag == 0x55 || tag == 0xFFFE;
+    return known && channels != 0 && channels <= 256 && bits <= 64;
 }
 
 // RIFF WAVE: the RIFF's length fits the file and its chunks lie whole inside
 // it up to a fmt chunk with a format and channels, or, when chunks before
-// it run past the bytes at hand, as far as those bytes show them.
+// it run past the bytes at hand, as far as those bytes show them. Where the
+// length is a stream's placeholder or the file was cut, the bytes at hand
+// hold a fmt chunk of a known format instead.
 const char* riff_wave(const Bytes& head, unsigned long long length)
 {
     if (!text_at(head, 0, "RIFF") || !text_at(head, 8, "WAVE"))
         return nullptr;
-    const unsigned long long riff_end = le32(head.at + 4) + 8ULL;
-    if (riff_end > length)
-        return nullptr;
+    const std::uint32_t riff = le32(head.at + 4);
+    const bool fits = riff != 0 && riff + 8ULL <= length;
+    const unsigned long long riff_end = fits ? riff + 8ULL : head.size;
     unsigned long long at = 12;
     bool chunks = false;
     while (at + 8 <= riff_end) {
@@ -99,11 +147,15 @@ const char* riff_wave(const Bytes& head, unsigned long long length)
             return chunks ? "RIFF WAVE" : nullptr;
         const unsigned char* chunk = head.at + at;
         const std::uint32_t size = le32(chunk + 4);
-        if (!chunk_name(chunk) || at + 8 + size > riff_end)
+        const bool fmt = text_at(head, static_cast<std::size_t>(at), "fmt ");
+        if (!chunk_name(chunk) || (fits && at + 8 + size > riff_end))
             return nullptr;
-        if (text_at(head, static_cast<std::size_t>(at), "fmt ")) {
-            if (size < 14 || !holds(head, static_cast<std::size_t>(at) + 8, 4))
+        if (fmt) {
+            if (size < 14 || !holds(head, static_cast<std::size_t>(at) + 8, fits ? 4 : 16) ||
+                (!fits && size < 16))
                 return nullptr;
+            if (!fits)
+                return wave_format(chunk + 8) ? "RIFF WAVE" : nullptr;
             return le16(chunk + 8) != 0 && le16(chunk + 10) != 0 ? "RIFF WAVE" : nullptr;
         }
         chunks = true;
@@ -112,19 +164,18 @@ const char* riff_wave(const Bytes& head, unsigned long long length)
     return nullptr;
 }
 
-// Sun/NeXT .au: the data's offset and size fit the file, and the encoding,
-// rate and channels are ones the format defines.
+// Sun/NeXT .au: the data's offset fits the file, and the encoding, rate and
+// channels are ones the format defines. The data's size is not asked to
+// fit: a stream leaves it unknown, and a cut file keeps its header.
 const char* sun_au(const Bytes& head, unsigned long long length)
 {
     if (!text_at(head, 0, ".snd") || !holds(head, 0, 24))
         return nullptr;
     const std::uint32_t offset = be32(head.at + 4);
-    const std::uint32_t size = be32(head.at + 8);
     const std::uint32_t encoding = be32(head.at + 12);
     const std::uint32_t channels = be32(head.at + 20);
-    if (offset < 24 || offset > length || (size != 0xFFFFFFFFU && offset + 0ULL + size > length) ||
-        encoding == 0 || encoding > 27 || be32(head.at + 16) == 0 || channels == 0 ||
-        channels > 256)
+    if (offset < 24 || offset > length || encoding == 0 || encoding > 27 ||
+        be32(head.at + 16) == 0 || channels == 0 || channels > 256)
         return nullptr;
     return "Sun/NeXT .au";
 }
@@ -140,6 +191,49 @@ const char* creative_voice(const Bytes& head, unsigned long long length)
         le16(head.at + 24) != ((~version + 0x1234U) & 0xFFFFU))
         return nullptr;
     return "Creative Voice";
+}
+
+// Atari AVR: the mono, sign and loop words are each 0 or FFFFh, the bits
+// per sample 8 or 16 and the rate not 0, before the sound at byte 128.
+const char* avr(const Bytes& head, unsigned long long length)
+{
+    if (!text_at(head, 0, "2BIT") || !holds(head, 0, 30) || length < 128)
+        return nullptr;
+    const auto flag = [&head](std::size_t at) {
+        const std::uint32_t word = be16(head.at + at);
+        return word == 0 || word == 0xFFFFU;
+    };
+    const std::uint32_t bits = be16(head.at + 14);
+    if (!flag(12) || (bits != 8 && bits != 16) || !flag(16) || !flag(18) ||
+        (be32(head.at + 22) & 0xFFFFFFU) == 0)
+        return nullptr;
+    return "AVR";
+}
+
+// NIST SPHERE: the header's size as right-aligned digits on the second
+// line, inside the file, and the header's text ending in "end_head" where
+// the bytes at hand hold it.
+const char* sphere(const Bytes& head, unsigned long long length)
+{
+    if (!text_at(head, 0, "NIST_1A\n") || !holds(head, 0, 16) || head.at[15] != '\n')
+        return nullptr;
+    std::size_t size = 0;
+    for (std::size_t i = 8; i < 15; ++i) {
+        const unsigned char c = head.at[i];
+        if (c >= '0' && c <= '9')
+            size = size * 10 + (c - '0');
+        else if (c != ' ' || size != 0)
+            return nullptr;
+    }
+    if (size < 24 || size > length)
+        return nullptr;
+    if (size > head.size)
+        return "NIST SPHERE";
+    for (std::size_t at = 16; at + 8 <= size; ++at) {
+        if (text_at(head, at, "end_head"))
+            return "NIST SPHERE";
+    }
+    return nullptr;
 }
 
 // The channels a MOD's signature at byte 1080 stands for, or 0.
@@ -168,8 +262,9 @@ unsigned mod_channels(const unsigned char* p)
 }
 
 // A 31-sample MOD: the signature, a song length and order list in range,
-// each sample's finetune and volume in range, and the patterns and sample
-// data that the header counts no longer than the file.
+// each sample's finetune and volume in range, and the patterns that the
+// order list counts inside the file. The samples, stored last, may run past
+// the end of a cut file.
 const char* mod(const Bytes& head, unsigned long long length)
 {
     if (!holds(head, 0, 1084))
@@ -185,15 +280,12 @@ const char* mod(const Bytes& head, unsigned long long length)
         if (head.at[i] >= patterns)
             patterns = head.at[i] + 1U;
     }
-    std::uint32_t samples = 0;
     for (std::size_t i = 0; i < 31; ++i) {
         const unsigned char* sample = head.at + 20 + 30 * i;
         if (sample[24] > 15 || sample[25] > 64)
             return nullptr;
-        samples += be16(sample + 22) * 2;
     }
-    const std::uint32_t pattern_bytes = patterns * 256U * channels;
-    return 1084ULL + pattern_bytes + samples <= length ? "MOD" : nullptr;
+    return 1084ULL + patterns * 256ULL * channels <= length ? "MOD" : nullptr;
 }
 
 // FastTracker XM: the end-of-name byte, a known version, and a header size,
@@ -239,8 +331,9 @@ const char* impulse(const Bytes& head, unsigned long long length)
     return "IT";
 }
 
-// OctaMED (MMD0 to MMD3): the module's length fits the file and the song
-// and block array lie inside the module, past its 52-byte header.
+// OctaMED (MMD0 to MMD3): the song and block array lie inside the module,
+// past its 52-byte header, and inside the file, which a cut may have left
+// shorter than the module.
 const char* med(const Bytes& head, unsigned long long length)
 {
     if (!holds(head, 0, 20) || !text_at(head, 0, "MMD") || head.at[3] < '0' || head.at[3] > '3')
@@ -248,7 +341,8 @@ const char* med(const Bytes& head, unsigned long long length)
     const std::uint32_t module = be32(head.at + 4);
     const std::uint32_t song = be32(head.at + 8);
     const std::uint32_t blocks = be32(head.at + 16);
-    if (module > length || song < 52 || song >= module || blocks < 52 || blocks >= module)
+    if (song < 52 || song >= module || song >= length || blocks < 52 || blocks >= module ||
+        blocks >= length)
         return nullptr;
     return "MED";
 }
@@ -456,6 +550,10 @@ const char* header_format(const FileEnds& ends)
         format = sun_au(head, length);
     if (format == nullptr)
         format = creative_voice(head, length);
+    if (format == nullptr)
+        format = avr(head, length);
+    if (format == nullptr)
+        format = sphere(head, length);
     if (format == nullptr)
         format = xm(head, length);
     if (format == nullptr)

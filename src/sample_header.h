@@ -28,5 +28,7 @@ struct FileEnds {
 // The name of the format whose structure the bytes show, for the line
 // "NAME: <format> file, not a raw sample", or nullptr for none: the file is
 // then read as sound. A magic number alone never decides: each format also
-// needs a second field that agrees with it and with the file's length.
+// needs a second field that agrees with it. A length field that a pipe left
+// as a placeholder or a cut left too large does not unname a file whose
+// fields inside agree.
 const char* header_format(const FileEnds& ends);

@@ -85,9 +85,9 @@ std::string wav(const std::string& before_fmt = "", std::uint32_t channels = 1)
     return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
 }
 
-std::string au(std::uint32_t offset = 24, std::uint32_t encoding = 2)
+std::string au(std::uint32_t offset = 24, std::uint32_t encoding = 2, std::uint32_t size = 600)
 {
-    return ".snd" + be32(offset) + be32(600) + be32(encoding) + be32(8000) + be32(1) +
+    return ".snd" + be32(offset) + be32(size) + be32(encoding) + be32(8000) + be32(1) +
            zeros(offset > 24 ? offset - 24 : 0) + SOUND;
 }
 
@@ -252,6 +252,29 @@ std::string id3(unsigned char size_byte = 0x0A, char version = 3)
            static_cast<char>(size_byte) + zeros(10) + "\xFF\xFB\x90\x64" + SOUND;
 }
 
+// 128 bytes of header: the name, mono, 8 bits, signed, no loop, no MIDI
+// note, 11025 Hz, the sample count, the loop, and the unused rest.
+std::string avr(std::uint32_t bits = 8, std::uint32_t sign = 0xFFFF)
+{
+    const std::string header = "2BIT" + std::string("a sample") + be16(0) + be16(bits) +
+                               be16(sign) + be16(0) + be16(0xFFFF) + be32(11025) + be32(600) +
+                               be32(0) + be32(600);
+    return header + zeros(128 - header.size()) + SOUND;
+}
+
+std::string sphere(const std::string& size_line = "   1024\n", const char* end = "end_head\n")
+{
+    const std::string fields = "sample_count -i 600\nsample_n_bytes -i 1\n" + std::string(end);
+    return "NIST_1A\n" + size_line + fields + std::string(1024 - 16 - fields.size(), ' ') + SOUND;
+}
+
+// A file whose length field says streamed (0 or FFFFFFFFh, as a pipe leaves
+// it) or more than the file holds.
+std::string length_at(std::string file, std::size_t at, std::uint32_t field, bool big_endian)
+{
+    return file.replace(at, 4, big_endian ? be32(field) : le32(field));
+}
+
 struct FormatCase {
     const char* label;
     std::string file;
@@ -289,25 +312,84 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"iff_8svx",
                    svx("8SVX"),
                    "IFF 8SVX",
-                   {cut(svx("8SVX"), 1), svx("8SVY"), with(svx("8SVX"), 12, "\x01HDR")}},
-        FormatCase{"iff_16sv", svx("16SV"), "IFF 16SV", {cut(svx("16SV"), 1)}},
-        FormatCase{"aiff",
-                   aiff("AIFF"),
+                   {svx("8SVY"), with(svx("8SVX"), 12, "\x01HDR"), with(svx("8SVX"), 4, be32(8))}},
+        FormatCase{
+            "iff_8svx_cut",
+            cut(svx("8SVX"), 1),
+            "IFF 8SVX",
+            {with(cut(svx("8SVX"), 1), 16, be32(21)), with(cut(svx("8SVX"), 1), 12, "BODY")}},
+        FormatCase{"iff_8svx_streamed",
+                   length_at(svx("8SVX"), 4, 0, true),
+                   "IFF 8SVX",
+                   {with(length_at(svx("8SVX"), 4, 0, true), 12, "COMM")}},
+        FormatCase{"iff_8svx_name_first",
+                   length_at(iff("8SVX", chunk_be("NAME", "kick") + svx("8SVX").substr(12)), 4,
+                             0xFFFFFFFF, true),
+                   "IFF 8SVX",
+                   {length_at(iff("8SVX", chunk_be("NAME", "kick") + chunk_be("BODY", SOUND)), 4,
+                              0xFFFFFFFF, true)}},
+        FormatCase{"iff_16sv", svx("16SV"), "IFF 16SV", {}},
+        FormatCase{"iff_16sv_cut", cut(svx("16SV"), 2), "IFF 16SV", {}},
+        FormatCase{"aiff", aiff("AIFF"), "AIFF", {with(aiff("AIFF"), 16, be32(1000))}},
+        FormatCase{"aiff_cut",
+                   cut(aiff("AIFF"), 100),
                    "AIFF",
-                   {cut(aiff("AIFF"), 1), with(aiff("AIFF"), 16, be32(1000))}},
-        FormatCase{"aifc", aiff("AIFC"), "AIFF-C", {cut(aiff("AIFC"), 1)}},
+                   {with(cut(aiff("AIFF"), 100), 16, be32(1000)),
+                    with(cut(aiff("AIFF"), 100), 12, "VHDR")}},
+        FormatCase{"aiff_streamed_with_a_comment_first",
+                   length_at(iff("AIFF", chunk_be("COMT", zeros(26)) + aiff("AIFF").substr(12)), 4,
+                             0x7F000050, true),
+                   "AIFF",
+                   {length_at(iff("AIFF", chunk_be("COMT", zeros(26)) + chunk_be("SSND", SOUND)), 4,
+                              0x7F000050, true)}},
+        FormatCase{"aifc", aiff("AIFC"), "AIFF-C", {}},
+        FormatCase{"aifc_streamed",
+                   length_at(aiff("AIFC"), 4, 0, true),
+                   "AIFF-C",
+                   {with(length_at(aiff("AIFC"), 4, 0, true), 16, be32(5))}},
         FormatCase{"riff_wave",
                    wav(),
                    "RIFF WAVE",
-                   {cut(wav(), 1), wav("", 0), with(wav(), 8, "WAVF"), with(wav(), 12, "fmt\x01")}},
+                   {wav("", 0), with(wav(), 8, "WAVF"), with(wav(), 12, "fmt\x01"),
+                    length_at(wav(), 4, 8, false)}},
+        FormatCase{"riff_wave_cut",
+                   cut(wav(), 1),
+                   "RIFF WAVE",
+                   {with(cut(wav(), 1), 20, le16(0x1234)), with(cut(wav(), 1), 22, le16(0)),
+                    with(cut(wav(), 1), 34, le16(65))}},
+        FormatCase{"riff_wave_streamed",
+                   length_at(wav(), 4, 0, false),
+                   "RIFF WAVE",
+                   {length_at(wav("", 0), 4, 0, false),
+                    with(length_at(wav(), 4, 0, false), 12, "fmt\x01")}},
+        FormatCase{"riff_wave_placeholder_after_a_list",
+                   length_at(wav(chunk_le("LIST", "INFO")), 4, 0xFFFFFFFF, false),
+                   "RIFF WAVE",
+                   {length_at(wav(chunk_le("LIST", zeros(2000))), 4, 0xFFFFFFFF, false)}},
+        FormatCase{"riff_wave_length_past_the_end",
+                   length_at(wav(), 4, 0x7FFFF024, false),
+                   "RIFF WAVE",
+                   {}},
         FormatCase{"riff_wave_fmt_after_a_list",
                    wav(chunk_le("LIST", "INFOISFT" + le32(4) + std::string("SoX\0", 4))),
                    "RIFF WAVE",
-                   {cut(wav(chunk_le("LIST", "INFO")), 1)}},
-        FormatCase{"sun_au", au(), "Sun/NeXT .au", {au(16), au(24, 0), au(24, 99), cut(au(), 1)}},
+                   {}},
+        FormatCase{"sun_au",
+                   au(),
+                   "Sun/NeXT .au",
+                   {au(16), au(24, 0), au(24, 99), with(au(), 4, be32(700))}},
+        FormatCase{"sun_au_cut", cut(au(), 1), "Sun/NeXT .au", {cut(au(24, 28), 1)}},
+        FormatCase{
+            "sun_au_streamed", au(24, 2, 0xFFFFFFFF), "Sun/NeXT .au", {au(24, 0, 0xFFFFFFFF)}},
         FormatCase{"creative_voice", voc(), "Creative Voice", {voc(0x1128)}},
-        FormatCase{"mod", mod(), "MOD", {cut(mod(), 1), mod("M.K!"), mod("M.K.", 4, 65)}},
-        FormatCase{"mod_8_channels", mod("8CHN", 8), "MOD", {cut(mod("8CHN", 8), 1)}},
+        FormatCase{"mod", mod(), "MOD", {mod("M.K!"), mod("M.K.", 4, 65)}},
+        // The sample data runs past the end; the patterns may not.
+        FormatCase{"mod_cut",
+                   cut(mod(), 1),
+                   "MOD",
+                   {cut(mod(), 601), cut(mod("M.K.", 4, 65), 1), cut(mod("M.K!"), 1)}},
+        FormatCase{"mod_8_channels", mod("8CHN", 8), "MOD", {cut(mod("8CHN", 8), 601)}},
+        FormatCase{"mod_8_channels_cut", cut(mod("8CHN", 8), 300), "MOD", {}},
         FormatCase{"mod_16_channels", mod("16CH", 16), "MOD", {mod("16CH", 8)}},
         FormatCase{"xm", xm(), "XM", {xm(0x0105), with(xm(), 37, "\x1B")}},
         FormatCase{"s3m", s3m(), "S3M", {s3m(17), s3m(16, 400)}},
@@ -315,7 +397,20 @@ INSTANTIATE_TEST_SUITE_P(
                    impulse(),
                    "IT",
                    {impulse(static_cast<char>(129)), with(impulse(), 0x26, le16(300))}},
-        FormatCase{"med", med(), "MED", {med(40), med(1000), cut(med(), 1)}},
+        FormatCase{"med", med(), "MED", {med(40), med(1000)}},
+        FormatCase{"med_cut", cut(med(), 1), "MED", {cut(med(), 600)}},
+        FormatCase{"avr",
+                   avr(),
+                   "AVR",
+                   {avr(12), avr(8, 1), with(avr(), 22, be32(0)), with(avr(), 12, be16(1))}},
+        FormatCase{"avr_cut", cut(avr(16, 0), 1), "AVR", {avr(16, 0).substr(0, 127)}},
+        FormatCase{"nist_sphere",
+                   sphere(),
+                   "NIST SPHERE",
+                   {sphere("   1024 "), sphere("  10x24\n"), sphere("1024   \n"),
+                    sphere("   1024\n", "end_hea\n"), sphere("   9999\n")}},
+        FormatCase{
+            "nist_sphere_cut", cut(sphere(), 599), "NIST SPHERE", {sphere().substr(0, 1000)}},
         FormatCase{"lha_level_0",
                    lha_level0(),
                    "LHA",
@@ -349,21 +444,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeaderFormats, SoundThatOnlyStartsWithAMagicIsNoFormat)
 {
     const std::string sound = sound_sample(20000);
-    const std::vector<std::string> magics = {"FORM",
-                                             "RIFF",
-                                             ".snd",
-                                             "Creative Voice File\x1A",
-                                             "Extended Module: ",
-                                             "IMPM",
-                                             "MMD0",
-                                             "LZX",
-                                             "DMS!",
-                                             "\x1F\x8B\x08",
-                                             "PP20",
-                                             "fLaC",
-                                             "OggS",
-                                             "ID3",
-                                             "PK\x03\x04"};
+    const std::vector<std::string> magics = {
+        "FORM", "RIFF", ".snd", "Creative Voice File\x1A", "Extended Module: ", "IMPM", "MMD0",
+        "LZX", "DMS!", "\x1F\x8B\x08", "PP20", "fLaC", "OggS", "ID3", "PK\x03\x04", "2BIT",
+        "NIST_1A\n",
+        // As a stream leaves the length.
+        std::string("FORM\0\0\0\0AIFF", 12), std::string("FORM\0\0\0\08SVX", 12),
+        std::string("FORM\xFF\xFF\xFF\xFF") + "AIFC", std::string("RIFF\0\0\0\0WAVE", 12),
+        "RIFF\xFF\xFF\xFF\xFFWAVEfmt "};
     for (const std::string& magic : magics)
         EXPECT_EQ(recognise(magic + sound.substr(magic.size())), nullptr) << magic;
     // At the offsets where modules keep theirs.

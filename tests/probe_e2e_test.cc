@@ -228,6 +228,10 @@ struct HeaderCase {
     const char* maker;             // sox or ffmpeg
     std::vector<std::string> args; // after the input; the output's name last
     std::string answer;
+    // The output as a pipe leaves it ("-" or "pipe:" last in args, written
+    // to this name), or as a copy cut short by so many bytes.
+    const char* streamed_to = nullptr;
+    std::size_t cut = 0;
 };
 
 // Files that sox and ffmpeg write from a signed sample: each is named by its
@@ -255,7 +259,13 @@ TEST_P(ProbeHeaders, NamedNotProbed)
     options.binary = maker;
     const ToolRun made = run_zurpa(args, dir.path, options);
     ASSERT_EQ(made.status, 0) << made.err;
-    const std::string name = GetParam().args.back();
+    std::string name = GetParam().args.back();
+    if (GetParam().streamed_to != nullptr) {
+        name = GetParam().streamed_to;
+        write_file(dir.path / name, made.out);
+    }
+    if (GetParam().cut != 0)
+        fs::resize_file(dir.path / name, fs::file_size(dir.path / name) - GetParam().cut);
     const ToolRun run = run_probe({name}, dir.path);
     EXPECT_EQ(run.out, name + ": " + GetParam().answer + " file, not a raw sample\n");
     EXPECT_EQ(run.status, 6);
@@ -264,21 +274,41 @@ TEST_P(ProbeHeaders, NamedNotProbed)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProbeHeaders,
-    testing::Values(HeaderCase{"iff_8svx", "sox", {"-t", "8svx", "KICK.IFF"}, "IFF 8SVX"},
-                    HeaderCase{"aiff", "sox", {"-t", "aiff", "KICK.AIF"}, "AIFF"},
-                    HeaderCase{"aifc", "sox", {"-t", "aifc", "KICK.AIFC"}, "AIFF-C"},
-                    HeaderCase{"wav", "sox", {"-t", "wav", "KICK.WAV"}, "RIFF WAVE"},
-                    HeaderCase{"au", "sox", {"-t", "au", "KICK.AU"}, "Sun/NeXT .au"},
-                    HeaderCase{"voc", "sox", {"-t", "voc", "KICK.VOC"}, "Creative Voice"},
-                    HeaderCase{"flac", "sox", {"-t", "flac", "KICK.FLAC"}, "FLAC"},
-                    HeaderCase{"ogg", "sox", {"-t", "ogg", "KICK.OGG"}, "Ogg"},
-                    HeaderCase{"mp3_with_id3", "ffmpeg", {"-y", "KICK.MP3"}, "MP3"}),
+    testing::Values(
+        HeaderCase{"iff_8svx", "sox", {"-t", "8svx", "KICK.IFF"}, "IFF 8SVX"},
+        HeaderCase{"aiff", "sox", {"-t", "aiff", "KICK.AIF"}, "AIFF"},
+        HeaderCase{"aifc", "sox", {"-t", "aifc", "KICK.AIFC"}, "AIFF-C"},
+        HeaderCase{"wav", "sox", {"-t", "wav", "KICK.WAV"}, "RIFF WAVE"},
+        HeaderCase{"au", "sox", {"-t", "au", "KICK.AU"}, "Sun/NeXT .au"},
+        HeaderCase{"voc", "sox", {"-t", "voc", "KICK.VOC"}, "Creative Voice"},
+        HeaderCase{"flac", "sox", {"-t", "flac", "KICK.FLAC"}, "FLAC"},
+        HeaderCase{"ogg", "sox", {"-t", "ogg", "KICK.OGG"}, "Ogg"},
+        HeaderCase{"mp3_with_id3", "ffmpeg", {"-y", "KICK.MP3"}, "MP3"},
+        HeaderCase{"avr", "sox", {"-t", "avr", "KICK.AVR"}, "AVR"},
+        HeaderCase{"nist_sphere", "sox", {"-t", "sph", "KICK.SPH"}, "NIST SPHERE"},
+        // Lengths that a pipe leaves unknown or a cut leaves
+        // too large: named by the fields inside.
+        HeaderCase{"aiff_streamed_by_ffmpeg",
+                   "ffmpeg",
+                   {"-c:a", "pcm_s8", "-f", "aiff", "pipe:"},
+                   "AIFF",
+                   "KICK.AIF"},
+        HeaderCase{"aiff_streamed_by_sox", "sox", {"-t", "aiff", "-"}, "AIFF", "KICK.AIF"},
+        HeaderCase{"wav_streamed", "sox", {"-t", "wav", "-"}, "RIFF WAVE", "KICK.WAV"},
+        HeaderCase{"au_streamed", "sox", {"-t", "au", "-"}, "Sun/NeXT .au", "KICK.AU"},
+        HeaderCase{"iff_8svx_cut", "sox", {"-t", "8svx", "KICK.IFF"}, "IFF 8SVX", nullptr, 1},
+        HeaderCase{"aiff_cut", "sox", {"-t", "aiff", "KICK.AIF"}, "AIFF", nullptr, 100},
+        HeaderCase{"wav_cut", "sox", {"-t", "wav", "KICK.WAV"}, "RIFF WAVE", nullptr, 1},
+        HeaderCase{"au_cut", "sox", {"-t", "au", "KICK.AU"}, "Sun/NeXT .au", nullptr, 1},
+        HeaderCase{"avr_cut", "sox", {"-t", "avr", "KICK.AVR"}, "AVR", nullptr, 2}),
     case_label);
 
 // Sound whose first bytes merely spell a magic is still probed as sound.
 TEST(ProbeHeaders, SoundStartingWithAMagicIsProbedAsSound)
 {
-    for (const std::string magic : {"FORM", "RIFF", ".snd", "PK\x03\x04", "ID3\x03", "fLaC"}) {
+    for (const std::string& magic : std::vector<std::string>{
+             "FORM", "RIFF", ".snd", "PK\x03\x04", "ID3\x03", "fLaC", "2BIT", "NIST_1A\n",
+             std::string("FORM\0\0\0\0AIFF", 12), std::string("RIFF\0\0\0\0WAVE", 12)}) {
         TempDir dir;
         std::string sample = sound_sample(300000);
         sample.replace(0, magic.size(), magic);

@@ -11,11 +11,32 @@ set "zurpa_answer=%TEMP%\zurpa-answer-%RANDOM%.txt"
 set "zurpa_left=%TEMP%\zurpa-left-%RANDOM%.txt"
 if exist "%zurpa_left%" del "%zurpa_left%"
 if not "%~1"=="" goto named
-for %%f in (*.raw) do (set "zurpa_name=%%f" & call :one)
+rem The name goes to the programs only as %%f: Wine's cmd expands a % in
+rem the value of a variable again, and "call" does in Windows' cmd too,
+rem so a%OS%.raw would reach them as aWindows_NT.raw. *.raw also matches
+rem the short name of kick.raw-copy, so only a long name ending in .raw,
+rem in any case, is taken.
+for %%f in (*.raw) do (
+    if /i "%%~xf"==".raw" (
+        zurpa-probe -- "%%f" >"%zurpa_answer%"
+        call :probed
+        if not errorlevel 1 (
+            zurpa "%%f"
+            call :converted
+        )
+    )
+)
 goto list
+rem A name typed here went through the prompt's own % expansion already.
 :named
-set "zurpa_name=%~1"
-call :one
+for %%f in ("%~1") do (
+    zurpa-probe -- "%%~f" >"%zurpa_answer%"
+    call :probed
+    if not errorlevel 1 (
+        zurpa "%%~f"
+        call :converted
+    )
+)
 shift
 if not "%~1"=="" goto named
 :list
@@ -27,39 +48,41 @@ type "%zurpa_left%"
 del "%zurpa_left%"
 goto :eof
 
-rem One file, named in zurpa_name rather than given to "call", which would
-rem expand a % in the name a second time: the probe's answer, then zurpa
-rem if it is signed. The highest status first, since "if errorlevel N"
-rem holds for N and above, and each test straight after the program, since
-rem Wine's "type" resets the status.
-:one
-zurpa-probe -- "%zurpa_name%" >"%zurpa_answer%"
+rem The probe's answer, then status 0 if zurpa is to convert the file.
+rem The highest status first, since "if errorlevel N" holds for N and
+rem above, and each test straight after the program, since Wine's "type"
+rem resets the status.
+:probed
 if errorlevel 6 goto header
 if errorlevel 4 goto unreadable
 if errorlevel 3 goto cannot_tell
 if errorlevel 2 goto part_way
 if errorlevel 1 goto unsigned
 type "%zurpa_answer%"
-zurpa "%zurpa_name%"
+exit /b 0
+:unsigned
+type "%zurpa_answer%"
+exit /b 1
+:header
+call :leave "use a program that reads its format"
+exit /b 1
+:unreadable
+call :leave "could not be read: check its name"
+exit /b 1
+:cannot_tell
+call :leave "play it both ways; convert by hand if signed"
+exit /b 1
+:part_way
+call :leave "restore it from its copy, then run this again"
+exit /b 1
+
+rem zurpa's status. A Ctrl-C ends zurpa with status 3 once the file is
+rem done, as a refusal does, so the list cannot tell the two apart.
+:converted
 if errorlevel 6 goto disk_failed
 if errorlevel 4 goto failed
 if errorlevel 1 goto refused
 echo.
-goto :eof
-:unsigned
-type "%zurpa_answer%"
-goto :eof
-:header
-call :leave "use a program that reads its format"
-goto :eof
-:unreadable
-call :leave "could not be read: check its name"
-goto :eof
-:cannot_tell
-call :leave "play it both ways; convert by hand if signed"
-goto :eof
-:part_way
-call :leave "restore it from its copy, then run this again"
 goto :eof
 :disk_failed
 call :note "the disk failed: restore it from its copy"

@@ -20,6 +20,8 @@ advice_header='use a program that reads its format'
 advice_refused='zurpa refused it: read-only, or in use?'
 advice_failed='zurpa failed: restore it from its copy'
 advice_disk='the disk failed: restore it from its copy'
+# zurpa ended by a signal: the Linux loop stops there.
+advice_stopped='stopped here, state unknown: probe it again'
 
 samples_flip() { LC_ALL=C tr '\000-\177\200-\377' '\200-\377\000-\177'; }
 

@@ -130,7 +130,7 @@ struct Report {
         t.decided += v.form == SampleForm::cannot_tell ? 0U : 1U;
         if (!holds) {
             ++t.wrong;
-            if (wrong.size() < 40 && key.find("ms-adpcm") == std::string::npos)
+            if (wrong.size() < 40)
                 wrong.push_back(what + ": form " + std::to_string(static_cast<int>(v.form)) + ", " +
                                 std::to_string(v.low) + " to " + std::to_string(v.high));
         }
@@ -172,8 +172,8 @@ void scan(Report& report, const Sound& sound, bool as_signed, bool deep)
     const std::string name = sound.name + (as_signed ? "" : " converted");
     const std::size_t size = bytes.size();
     std::vector<bool> truth(size, as_signed);
-    // MS ADPCM's nibbles, read as bytes, are a signed signal of a kind: it
-    // is named apart, as what the probe still gets wrong (see main).
+    // MS ADPCM's nibbles, read as bytes, are a signed signal of a kind:
+    // named apart, to show that its own check holds.
     const std::string kind = sound.pcm                                          ? sound.kind
                              : sound.name.find("ms-adpcm") != std::string::npos ? "ms-adpcm"
                                                                                 : "nonpcm";
@@ -314,19 +314,14 @@ int main(int argc, char** argv)
         t.join();
 
     std::size_t wrong = 0;
-    std::size_t known = 0;
     for (const std::string& w : report.wrong)
         std::printf("WRONG: %s\n", w.c_str());
     for (const auto& [key, t] : report.tallies) {
         std::printf("probe hard corpus: %-28s %7zu cases, %7zu decided (%5.1f %%), %zu wrong\n",
                     key.c_str(), t.cases, t.decided,
                     100.0 * static_cast<double>(t.decided) / static_cast<double>(t.cases), t.wrong);
-        // Raw MS ADPCM is still called signed now and then: a known fault,
-        // in the man page, counted here but not failed, so that the rest
-        // holds. Every other wrong answer fails.
-        (key.find("ms-adpcm") == std::string::npos ? wrong : known) += t.wrong;
+        wrong += t.wrong;
     }
-    std::printf("probe hard corpus: %zu files, %zu wrong (and %zu on raw MS ADPCM, known)\n",
-                sounds.size(), wrong, known);
+    std::printf("probe hard corpus: %zu files, %zu wrong\n", sounds.size(), wrong);
     return wrong == 0 ? 0 : 1;
 }
