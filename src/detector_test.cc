@@ -1,4 +1,5 @@
 #include "detector.h"
+#include "detector_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,26 +22,38 @@ using Bytes = std::vector<unsigned char>;
 constexpr std::size_t PAGE = 4096;
 constexpr std::size_t BLOCK = 65535;
 
-// Feeds the whole file in pieces of the given sizes, used in turn, once per
-// pass, as the program does; leaves the state in *kept when asked.
+// The file's pieces in turn, of the sizes given, used in turn, from the
+// start of each pass, as the program feeds them.
+struct Pieces {
+    const Bytes* bytes;
+    const std::vector<std::size_t>* sizes;
+    std::size_t next;
+};
+
+bool next_piece(void* source, unsigned long long offset, unsigned long long left,
+                const unsigned char*& bytes, std::size_t& count)
+{
+    auto& pieces = *static_cast<Pieces*>(source);
+    if (offset == 0)
+        pieces.next = 0;
+    const std::size_t size = (*pieces.sizes)[pieces.next++ % pieces.sizes->size()];
+    bytes = pieces.bytes->data() + offset;
+    count = size < left ? size : static_cast<std::size_t>(left);
+    return true;
+}
+
+// Feeds the whole file in pieces of the given sizes (0 among them: a piece
+// of nothing), once per pass, through the loop the program uses; leaves
+// the state in *kept when asked.
 SampleVerdict probe(const Bytes& bytes, const std::vector<std::size_t>& pieces = {65536},
                     DetectorState* kept = nullptr)
 {
     DetectorState own;
     DetectorState& state = kept != nullptr ? *kept : own;
-    detector_start(state, bytes.size());
-    do {
-        std::size_t at = 0;
-        for (std::size_t k = 0; at < bytes.size(); ++k) {
-            std::size_t piece = pieces[k % pieces.size()];
-            if (piece > bytes.size() - at)
-                piece = bytes.size() - at;
-            detector_feed(state, bytes.data() + at, piece);
-            at += piece;
-        }
-        detector_feed(state, bytes.data() + at, 0);
-    } while (detector_end_pass(state));
-    return detector_verdict(state);
+    Pieces source = {&bytes, &pieces, 0};
+    SampleVerdict verdict;
+    EXPECT_TRUE(detector_probe(state, bytes.size(), next_piece, &source, verdict));
+    return verdict;
 }
 
 // A sound-like signal in signed form: three tones under a slow swell that
@@ -102,7 +115,7 @@ TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
 {
     const Bytes sound = tones(BLOCK * 2 + 5000, 7);
     const std::vector<std::vector<std::size_t>> ways = {
-        {1}, {2, 3}, {15, 16, 17}, {31, 32, 33}, {4095}, {65535, 1}, {1 << 20}};
+        {1}, {2, 0, 3}, {15, 16, 17}, {31, 32, 33}, {4095}, {65535, 1}, {1 << 20}};
     for (const std::size_t cut : {std::size_t{0}, PAGE * 3, BLOCK, sound.size()}) {
         const Bytes file = converted(sound, cut);
         DetectorState at_once;
@@ -274,9 +287,9 @@ TEST(Detector, CountsPassagesAtTheirEdges)
         {"a faint step of 12", {0x05, 0x03, 0xF7}, 1, 1},
     };
     for (const auto& c : cases) {
-        Bytes file(40, 0x00);
-        file.insert(file.end(), c.passage.begin(), c.passage.end());
-        file.insert(file.end(), 40, 0x00);
+        // Filled in place: GCC 12 takes an insert here for a copy out of bounds.
+        Bytes file(40 + c.passage.size() + 40, 0x00);
+        std::copy(c.passage.begin(), c.passage.end(), file.begin() + 40);
         DetectorState state;
         probe(file, {file.size()}, &state);
         EXPECT_EQ(detector_counts(state).loose[0], c.loose) << c.what;

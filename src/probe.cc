@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "detector_state.h"
 #include "display_name.h"
 #include "probe_file.h"
 #include "sample_header.h"
@@ -207,38 +208,57 @@ bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* p
     return true;
 }
 
+namespace {
+
+// The open stream as the detector's source: each pass from where the probe
+// began, read in pieces of piece_size.
+struct StreamSource {
+    std::FILE* stream;
+    std::fpos_t start;
+    unsigned char* piece;
+    std::size_t piece_size;
+    ProbeProgress* progress;
+    bool started;
+};
+
+bool next_piece(void* source, unsigned long long offset, unsigned long long left,
+                const unsigned char*& bytes, std::size_t& count)
+{
+    auto& s = *static_cast<StreamSource*>(source);
+    if (offset == 0) {
+        if (s.started) {
+            if (s.progress != nullptr)
+                progress_pass(*s.progress);
+            if (std::fsetpos(s.stream, &s.start) != 0)
+                return false;
+        }
+        s.started = true;
+    }
+    const std::size_t want = left < s.piece_size ? static_cast<std::size_t>(left) : s.piece_size;
+    // Short only when a read failed or the file was cut short under the
+    // probe: either way this file's bytes are not all known.
+    if (std::fread(s.piece, 1, want, s.stream) != want)
+        return false;
+    if (s.progress != nullptr)
+        progress_step(*s.progress, want);
+    bytes = s.piece;
+    count = want;
+    return true;
+}
+
+} // namespace
+
 bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* piece,
                   std::size_t piece_size, SampleVerdict& verdict, ProbeProgress* progress)
 {
-    std::fpos_t start;
-    if (std::fgetpos(stream, &start) != 0)
+    StreamSource source = {stream, {}, nullptr, piece_size, progress, false};
+    source.piece = piece; // apart, or clang-tidy takes piece for read-only
+    if (std::fgetpos(stream, &source.start) != 0)
         return false;
     // The detector's state is of a fixed size, but not small: static, off
     // the DOS stack of a few KiB.
     static DetectorState state;
-    detector_start(state, length);
-    for (bool first = true;; first = false) {
-        if (!first && std::fsetpos(stream, &start) != 0)
-            return false;
-        for (unsigned long long left = length; left > 0;) {
-            const std::size_t want =
-                left < piece_size ? static_cast<std::size_t>(left) : piece_size;
-            // Short only when a read failed or the file was cut short under
-            // the probe: either way this file's bytes are not all known.
-            if (std::fread(piece, 1, want, stream) != want)
-                return false;
-            detector_feed(state, piece, want);
-            left -= want;
-            if (progress != nullptr)
-                progress_step(*progress, want);
-        }
-        if (!detector_end_pass(state))
-            break;
-        if (progress != nullptr)
-            progress_pass(*progress);
-    }
-    verdict = detector_verdict(state);
-    return true;
+    return detector_probe(state, length, next_piece, &source, verdict);
 }
 
 int probe_main(int argc, char* argv[])

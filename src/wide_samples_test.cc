@@ -1,4 +1,5 @@
 #include "detector.h"
+#include "detector_state.h"
 #include "wide_samples.h"
 
 #include <cstdio>
@@ -32,13 +33,7 @@ Bytes sox(const std::string& arguments)
 SampleForm probe(const Bytes& bytes, std::size_t piece)
 {
     static DetectorState state;
-    detector_start(state, bytes.size());
-    do {
-        for (std::size_t at = 0; at < bytes.size(); at += piece)
-            detector_feed(state, bytes.data() + at,
-                          piece < bytes.size() - at ? piece : bytes.size() - at);
-    } while (detector_end_pass(state));
-    return detector_verdict(state).form;
+    return detector_probe_bytes(state, bytes.data(), bytes.size(), piece).form;
 }
 
 struct Case {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "detector.h"
+#include "detector_state.h"
 #include "flip.h"
 #include "probe.h"
 #include "sample_header.h"

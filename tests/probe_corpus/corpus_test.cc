@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "detector.h"
+#include "detector_state.h"
 #include "sound_files.h"
 
 namespace {
@@ -53,13 +53,7 @@ Truth form_of(bool is_signed)
 SampleVerdict probe(const Bytes& bytes)
 {
     DetectorState state;
-    detector_start(state, bytes.size());
-    do {
-        for (std::size_t at = 0; at < bytes.size(); at += 65536)
-            detector_feed(state, bytes.data() + at,
-                          std::min<std::size_t>(65536, bytes.size() - at));
-    } while (detector_end_pass(state));
-    return detector_verdict(state);
+    return detector_probe_bytes(state, bytes.data(), bytes.size(), 65536);
 }
 
 bool is_extension(const std::filesystem::path& path, const char* ext)

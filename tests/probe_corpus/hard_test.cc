@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "detector.h"
+#include "detector_state.h"
 
 namespace {
 
@@ -70,12 +70,7 @@ void flip(Bytes& bytes, std::size_t from, std::size_t to)
 SampleVerdict probe(const unsigned char* bytes, std::size_t size)
 {
     DetectorState state;
-    detector_start(state, size);
-    do {
-        for (std::size_t at = 0; at < size; at += 65536)
-            detector_feed(state, bytes + at, std::min<std::size_t>(65536, size - at));
-    } while (detector_end_pass(state));
-    return detector_verdict(state);
+    return detector_probe_bytes(state, bytes, size, 65536);
 }
 
 // What each byte truly is: true for the signed form. An answer is wrong

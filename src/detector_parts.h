@@ -1,0 +1,59 @@
+// What the detector's files share among themselves: the sizes and limits
+// the passages and cuts are measured by, and each part's entry points. Not
+// for callers: they use detector.h. Everything in the parts is integer
+// arithmetic with no 64-bit division, so that the same code runs on DOS
+// without a support library.
+#pragma once
+
+#include "detector_state.h"
+
+#include <cstddef>
+
+namespace detector {
+
+constexpr unsigned long long PAGE = 4096;   // a cut-off write-back leaves whole pages
+constexpr unsigned long long BLOCK = 65535; // zurpa converts a block at a time
+constexpr unsigned SIDE = 16;               // most samples looked at on each side
+// A loose passage: a step of at most 64, each side reaching 4.
+constexpr int LOOSE_STEP = 64;
+// A cut whose cost is within this many passages of the best one fits as
+// well: a stray passage or two must not pin a boundary to one page.
+constexpr long long TOLERANCE = 2;
+constexpr unsigned SIGNED = 0;
+constexpr unsigned UNSIGNED = 1;
+
+// detector_passage.cc: the geometry of one passage through zero.
+int sample(unsigned char byte, unsigned char flip);
+int distance(int value);
+void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
+                   std::size_t size);
+
+// detector_scan.cc: the pairs worth a look, found without branches.
+void scan(DetectorState& state, const unsigned char* window, std::size_t size,
+          unsigned long long start, unsigned long long end);
+
+// detector_cuts.cc: the boundary candidates and what each pass keeps there.
+long long excess(const PassageCounts& counts);
+void widen(ExcessRange& range, long long value);
+void merge(ExcessRange& range, const ExcessRange& other);
+unsigned long long next_candidate(const DetectorState& state);
+void reach_candidate(DetectorState& state, unsigned long long offset);
+
+// detector_ends.cc: the file's two ends, where silence can hide a cut.
+void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t count);
+void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count);
+void check_cut(DetectorState& state, unsigned long long offset, long long here);
+bool no_cut_fits(const DetectorState& state, unsigned reading);
+
+// detector_pages.cc: the pages that show a form by themselves.
+void note_page(DetectorState& state, unsigned long long offset);
+bool pages_fit(const DetectorState& state, unsigned first, unsigned second, unsigned long long low,
+               unsigned long long high);
+
+// detector_decision.cc: whether the passages decide a form.
+bool decides(unsigned long long support, unsigned long long against);
+bool faint_decides(unsigned long long support, unsigned long long against);
+bool shows_throughout(const DetectorState& state, unsigned reading);
+bool wants_another_pass(DetectorState& state);
+
+} // namespace detector
