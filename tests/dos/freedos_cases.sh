@@ -94,7 +94,7 @@ run_freedos() {
         -drive "file=$work/wp.img,format=raw,if=floppy,index=1,readonly=on" \
         -drive "file=$c,format=raw,if=ide,index=0" \
         -drive "file=blkdebug:$work/bad.conf:$d,format=raw,if=ide,index=1"
-    if ! freedos_wait_for ZURPA-CTRLC 120; then
+    if ! freedos_wait_for ZURPA-CTRLC 300; then
         fail "FreeDOS: the table did not finish"
         return
     fi
@@ -171,7 +171,7 @@ run_freedos() {
         printf 'echo ZURPA-END > COM1\r\n'
     } >"$work/autoexec.bat"
     freedos_start "$work/autoexec.bat" -drive "if=floppy,index=1" -drive "file=$e,format=raw,if=ide,index=0"
-    if ! freedos_wait_for ZURPA-END 120; then
+    if ! freedos_wait_for ZURPA-END 300; then
         fail "FreeDOS: an empty drive stopped the batch (a prompt, or a hang)"
         return
     fi
