@@ -16,7 +16,8 @@ inline constexpr std::uint16_t BLOCK_LIMIT = 0xFFFF;
 // a failed read: the stream's error indicator tells which.
 std::uint16_t read_block(std::FILE* stream);
 
-// Flips the first count bytes of the block (flip_block, src/flip.h).
+// Flips the first count bytes of the block: flip_block (src/flip.h) on
+// Linux and Windows, a loop over the block's own segment on DOS.
 void flip_sample_block(std::uint16_t count);
 
 // Writes the first count bytes of the block back at the position the
