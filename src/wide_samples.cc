@@ -74,7 +74,7 @@ std::size_t add_rows(WideSamples& wide, const unsigned char* bytes, std::size_t 
             for (unsigned k = 0; k < ROW; ++k)
                 wide.steps[w][(wide.phase[w] + k) % width] += sums[w][k];
             for (unsigned p = 0; p < width; ++p)
-                wide.count[w][p] += rows * (ROW / width);
+                wide.count[w][p] += static_cast<unsigned long long>(rows) * (ROW / width);
         }
     }
     return i;
