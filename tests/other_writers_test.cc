@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "sample_block.h"
 #include "sample_data.h"
 #include "test_support.h"
 
@@ -296,16 +297,24 @@ pid_t child_running(pid_t pid, const fs::path& program)
 }
 
 // Waits until pid is inside a write to a descriptor other than standard
-// output.
-bool writing_a_file(pid_t pid)
+// output, made at the given position of that descriptor's file: the one
+// write that strace holds, not one that is only passing through strace
+// on its way (on a loaded machine the poll can catch one of those too).
+bool writing_at(pid_t pid, unsigned long long position)
 {
-    const std::string writing = std::to_string(SYS_write) + " 0x";
+    const std::string proc = "/proc/" + std::to_string(pid);
     for (int tries = 0; tries < 2000; ++tries) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/syscall");
-        std::string line;
-        if (std::getline(status, line) && line.rfind(writing, 0) == 0 &&
-            line.rfind(writing + "1 ", 0) != 0)
-            return true;
+        std::ifstream status(proc + "/syscall");
+        long number = -1;
+        std::string fd_text;
+        if (status >> number >> fd_text && number == SYS_write && fd_text != "0x1") {
+            std::ifstream info(proc + "/fdinfo/" +
+                               std::to_string(std::stoul(fd_text, nullptr, 16)));
+            std::string key;
+            unsigned long long at = 0;
+            if (info >> key >> at && key == "pos:" && at == position)
+                return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -314,7 +323,7 @@ bool writing_a_file(pid_t pid)
 struct LostCase {
     const char* label;
     const char* lease_seconds; // the lease-break-time for the test
-    int write;                 // the write to the sample that waits
+    unsigned write;            // the write to the sample that waits
     const char* delay;         // how long, in microseconds
 };
 
@@ -346,7 +355,9 @@ TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
          "-P", file.string(), tool_path().string(), "gap.raw"},
         dir.path, {}, strace);
     const pid_t run_pid = child_running(tool.pid, tool_path());
-    const bool held = run_pid != 0 && writing_a_file(run_pid);
+    const bool held =
+        run_pid != 0 &&
+        writing_at(run_pid, (c.write - 1) * static_cast<unsigned long long>(BLOCK_LIMIT));
     // Waits out the lease, then cuts, while the write still waits.
     const int cut = truncate(file.c_str(), 100000);
     const ToolRun run = finish(tool, "");
