@@ -64,8 +64,9 @@ struct Window {
 // which keeps the pages whose write-back failed; a disk that gives back
 // other bytes has failed, and the count of the failure line stays the
 // confirmed one all the same.
-bool put_back(std::FILE* stream, const Window& window)
+bool put_back(Sample& sample, const Window& window)
 {
+    std::FILE* stream = sample.stream;
     // A read or write that failed before has left the stream's error
     // indicator set, and the reads below would take it for their own.
     std::clearerr(stream);
@@ -78,7 +79,7 @@ bool put_back(std::FILE* stream, const Window& window)
         if (read_block(stream) < part || std::ferror(stream))
             return false;
         flip_sample_block(part);
-        if (write_block(stream, at, part) != part || std::fgetpos(stream, &at) != 0 ||
+        if (write_block(sample, at, part) != part || std::fgetpos(stream, &at) != 0 ||
             std::fflush(stream) != 0)
             return false;
         left -= part;
@@ -92,13 +93,13 @@ bool put_back(std::FILE* stream, const Window& window)
 // only once that confirmation succeeds are the bytes after it old. When it
 // fails too, the disk has failed: past window.confirmed the bytes may be
 // old, converted or unreadable.
-Confirmed confirm_window(std::FILE* stream, Window& window)
+Confirmed confirm_window(Sample& sample, Window& window)
 {
-    if (confirm_sample(stream)) {
+    if (confirm_sample(sample.stream)) {
         window.confirmed = window.written;
         return Confirmed::yes;
     }
-    if (put_back(stream, window) && confirm_sample(stream))
+    if (put_back(sample, window) && confirm_sample(sample.stream))
         return Confirmed::put_back;
     return Confirmed::disk_failed;
 }
@@ -106,11 +107,11 @@ Confirmed confirm_window(std::FILE* stream, Window& window)
 // The failure line once the window's confirmation ended as confirmed
 // says, counting no more than known; with the disk's line after it when a
 // put-back failed, the window's here or (on DOS) a block's own.
-int fail_after(std::FILE* console, const char* what, std::FILE* stream, Confirmed confirmed,
+int fail_after(std::FILE* console, const char* what, const Sample& sample, Confirmed confirmed,
                const Window& window, unsigned long long known)
 {
     const unsigned long long converted = known < window.confirmed ? known : window.confirmed;
-    if (confirmed == Confirmed::disk_failed || block_put_back_failed(stream))
+    if (confirmed == Confirmed::disk_failed || block_put_back_failed(sample.stream))
         return fail_disk(console, what, converted);
     return fail(console, what, converted);
 }
@@ -118,11 +119,11 @@ int fail_after(std::FILE* console, const char* what, std::FILE* stream, Confirme
 // Ends a run that failed once what was written is confirmed or put back.
 // The line counts no more than known, the bytes the file is known to hold
 // converted.
-int fail_confirmed(std::FILE* console, const char* what, std::FILE* stream, Window& window,
+int fail_confirmed(std::FILE* console, const char* what, Sample& sample, Window& window,
                    unsigned long long known)
 {
-    const Confirmed confirmed = confirm_window(stream, window);
-    return fail_after(console, what, stream, confirmed, window, known);
+    const Confirmed confirmed = confirm_window(sample, window);
+    return fail_after(console, what, sample, confirmed, window, known);
 }
 
 // The file ends at end after a whole block was written back up to written,
@@ -143,8 +144,8 @@ constexpr int NEXT_BLOCK = -1;
 
 // Where the file ended around one block's write-back.
 struct Ends {
-    unsigned long long before = 0; // asked just before the write
-    unsigned long long after = 0;  // asked again after it
+    SampleEnd before; // asked just before the write
+    SampleEnd after;  // asked again after it
 };
 
 // Writes the first count bytes of the block back at start, no further than
@@ -153,33 +154,34 @@ struct Ends {
 // the write: a run stopped between the two (for longer than a lease lasts
 // once another process asks for the file) may have written into a file
 // cut meanwhile. Returns how many bytes went back.
-std::uint16_t write_back(std::FILE* stream, const std::fpos_t& start, std::uint16_t count,
+std::uint16_t write_back(Sample& sample, const std::fpos_t& start, std::uint16_t count,
                          Window& window, Ends& ends)
 {
-    ends.before = sample_length(stream);
-    const unsigned long long left = ends.before > window.written ? ends.before - window.written : 0;
+    ends.before = sample_end(sample);
+    const unsigned long long end = ends.before.at;
+    const unsigned long long left = end > window.written ? end - window.written : 0;
     const std::uint16_t room = left < count ? static_cast<std::uint16_t>(left) : count;
-    const std::uint16_t written = write_block(stream, start, room);
+    const std::uint16_t written = write_block(sample, start, room);
     window.written += written;
-    ends.after = sample_length(stream);
+    ends.after = sample_end(sample);
     return written;
 }
 
 // Whether the block of count bytes, written bytes of it back, ends the run:
-// a write that stopped short, a file cut below its length at the open, or
-// the last block (a short read). Returns the run's status then, or
-// NEXT_BLOCK.
-int after_block(std::FILE* stream, std::FILE* console, Window& window, std::uint16_t count,
-                std::uint16_t written, const Ends& ends, unsigned long long length)
+// a write that stopped short, a file cut since the open, or the last block
+// (a short read). Returns the run's status then, or NEXT_BLOCK.
+int after_block(Sample& sample, std::FILE* console, Window& window, std::uint16_t count,
+                std::uint16_t written, const Ends& ends)
 {
     if (written != count) {
-        const unsigned long long end_least = ends.before < ends.after ? ends.before : ends.after;
-        return fail_confirmed(console, "Write", stream, window,
+        const unsigned long long end_least =
+            ends.before.at < ends.after.at ? ends.before.at : ends.after.at;
+        return fail_confirmed(console, "Write", sample, window,
                               end_least < window.written ? end_least : window.written);
     }
-    if (ends.after < length) {
-        return fail_confirmed(console, "Write", stream, window,
-                              known_after_cut(ends.after, window.written));
+    if (ends.after.cut) {
+        return fail_confirmed(console, "Write", sample, window,
+                              known_after_cut(ends.after.at, window.written));
     }
     if (count == BLOCK_LIMIT)
         return NEXT_BLOCK;
@@ -187,31 +189,31 @@ int after_block(std::FILE* stream, std::FILE* console, Window& window, std::uint
     // just before the write) met a file cut where the run could not see it,
     // or a failed read: either way the file is not known to be converted to
     // its end.
-    if ((ends.before != LENGTH_UNKNOWN && window.written < ends.before) ||
-        (length != LENGTH_UNKNOWN && window.written < length))
-        return fail_confirmed(console, "Read", stream, window, window.written);
-    const Confirmed confirmed = confirm_window(stream, window);
+    if ((ends.before.at != LENGTH_UNKNOWN && window.written < ends.before.at) ||
+        (sample.length_at_open != LENGTH_UNKNOWN && window.written < sample.length_at_open))
+        return fail_confirmed(console, "Read", sample, window, window.written);
+    const Confirmed confirmed = confirm_window(sample, window);
     return confirmed == Confirmed::yes
                ? STATUS_OK
-               : fail_after(console, "Write", stream, confirmed, window, window.confirmed);
+               : fail_after(console, "Write", sample, confirmed, window, window.confirmed);
 }
 
 // Sets start where the next block begins, and confirms the window once it
 // holds WINDOW_BLOCKS blocks. Returns the run's status when either fails,
 // or NEXT_BLOCK.
-int next_block(std::FILE* stream, std::FILE* console, Window& window, std::fpos_t& start)
+int next_block(Sample& sample, std::FILE* console, Window& window, std::fpos_t& start)
 {
     // The next block starts where this one was written back to; the stream
     // still knows that position here, so asking costs no system call. An
     // update stream may not go from writing to reading without a flush or a
     // reposition in between; the flush also reports a failed write that the
     // stream was still holding.
-    if (std::fgetpos(stream, &start) != 0 || std::fflush(stream) != 0)
-        return fail_confirmed(console, "Write", stream, window, window.written);
+    if (std::fgetpos(sample.stream, &start) != 0 || std::fflush(sample.stream) != 0)
+        return fail_confirmed(console, "Write", sample, window, window.written);
     if (++window.blocks == WINDOW_BLOCKS) {
-        const Confirmed confirmed = confirm_window(stream, window);
+        const Confirmed confirmed = confirm_window(sample, window);
         if (confirmed != Confirmed::yes)
-            return fail_after(console, "Write", stream, confirmed, window, window.confirmed);
+            return fail_after(console, "Write", sample, confirmed, window, window.confirmed);
         window.start = start;
         window.blocks = 0;
     }
@@ -221,17 +223,16 @@ int next_block(std::FILE* stream, std::FILE* console, Window& window, std::fpos_
 // Read, flip and write back each block over the bytes it came from, until a
 // read comes up short; a window of blocks at a time is confirmed. Only the
 // first block's phases are announced.
-int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
+int convert_blocks(Sample& sample, std::FILE* console, Window& window)
 {
-    const unsigned long long length = sample_length(stream);
-    if (std::fgetpos(stream, &window.start) != 0)
+    if (std::fgetpos(sample.stream, &window.start) != 0)
         return fail(console, "Read", 0);
     std::fpos_t start = window.start;
     for (bool first = true;; first = false) {
-        const std::uint16_t count = read_block(stream);
-        if (std::ferror(stream)) {
+        const std::uint16_t count = read_block(sample.stream);
+        if (std::ferror(sample.stream)) {
             // Part of this block may have arrived; none of it goes back.
-            return fail_confirmed(console, "Read", stream, window, window.written);
+            return fail_confirmed(console, "Read", sample, window, window.written);
         }
         if (first)
             say(console, "Converting... ");
@@ -239,10 +240,10 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
         if (first)
             say(console, "Writing... ");
         Ends ends;
-        const std::uint16_t written = write_back(stream, start, count, window, ends);
-        int status = after_block(stream, console, window, count, written, ends, length);
+        const std::uint16_t written = write_back(sample, start, count, window, ends);
+        int status = after_block(sample, console, window, count, written, ends);
         if (status == NEXT_BLOCK)
-            status = next_block(stream, console, window, start);
+            status = next_block(sample, console, window, start);
         if (status != NEXT_BLOCK)
             return status;
     }
@@ -250,18 +251,18 @@ int convert_blocks(std::FILE* stream, std::FILE* console, Window& window)
 
 } // namespace
 
-int convert_stream(std::FILE* stream, const char* display_name, std::FILE* console)
+int convert_sample(Sample& sample, const char* display_name, std::FILE* console)
 {
     // Unbuffered, each block moves straight between the file and
     // the block: one read and one write a block, nothing copied through
     // a stream buffer. Should the request fail, buffered I/O is still correct.
-    static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
+    static_cast<void>(std::setvbuf(sample.stream, nullptr, _IONBF, 0));
 
     std::fprintf(console, "%-13s Reading... ", display_name);
     std::fflush(console);
     Window window;
-    const int status = convert_blocks(stream, console, window);
-    if (std::fclose(stream) != 0 && status == STATUS_OK)
+    const int status = convert_blocks(sample, console, window);
+    if (std::fclose(sample.stream) != 0 && status == STATUS_OK)
         return fail(console, "Write", window.confirmed);
     if (status == STATUS_OK)
         say(console, "Done!");
@@ -280,8 +281,8 @@ int zurpa_main(int argc, char* argv[])
     // Every cause of failure (missing, read-only, a directory, a device, an
     // empty name, a file in use) gets the one message.
     bool console_is_sample = false;
-    std::FILE* stream = open_sample(argv[1], console_is_sample);
-    if (stream == nullptr) {
+    Sample sample;
+    if (!open_sample(argv[1], sample, console_is_sample)) {
         // With standard output on the sample, any byte written would land
         // in it: the status alone tells.
         if (!console_is_sample) {
@@ -292,7 +293,7 @@ int zurpa_main(int argc, char* argv[])
         return STATUS_NOT_FOUND;
     }
     make_display_name(argv[1], prepare_console());
-    const int status = convert_stream(stream, argv[1], stdout);
+    const int status = convert_sample(sample, argv[1], stdout);
     release_interrupts();
     return status;
 }

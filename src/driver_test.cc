@@ -37,7 +37,9 @@ std::string convert_shown(std::FILE* stream, const char* name, int& status)
         ADD_FAILURE() << "open_memstream";
         return {};
     }
-    status = convert_stream(stream, name, console);
+    Sample sample;
+    sample.stream = stream;
+    status = convert_sample(sample, name, console);
     std::fclose(console);
     std::string shown(text, text_size);
     std::free(text);

@@ -20,10 +20,13 @@ std::uint16_t read_block(std::FILE* stream);
 // Linux and Windows, a loop over the block's own segment on DOS.
 void flip_sample_block(std::uint16_t count);
 
-// Writes the first count bytes of the block back at the position the
-// block was read from. Returns how many of them reached the file: count, or
-// fewer when the reposition or the write failed (a write can stop part-way).
-std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count);
+struct Sample;
+
+// Writes the first count bytes of the block back into the sample at the
+// position the block was read from. Returns how many of them reached the
+// file: count, or fewer when the reposition or the write failed (a write
+// can stop part-way).
+std::uint16_t write_block(Sample& sample, const std::fpos_t& start, std::uint16_t count);
 
 // Whether a write_block that failed also failed to put the block's old
 // bytes back, where a system's write_block does that itself (DOS, which

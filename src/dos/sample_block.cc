@@ -5,6 +5,7 @@
 #include "sample_block.h"
 
 #include "dos.h"
+#include "sample_file.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ void flip_sample_block(std::uint16_t count)
                  : "memory", "cc");
 }
 
-std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count)
+std::uint16_t write_block(Sample& sample, const std::fpos_t& start, std::uint16_t count)
 {
+    std::FILE* stream = sample.stream;
     // Function 40h with a count of 0 would cut the file off at the position.
     if (count == 0)
         return 0;

@@ -13,25 +13,27 @@ extern "C" const char zurpa_old_processor_text[] = "ZURPA needs a 386 or later.\
 // argv[0].
 char zurpa_program_name[] = "ZURPA";
 
-std::FILE* open_sample(const char* name, bool& console_is_sample)
+bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
 {
     hold_interrupts();
     // DOS cannot tell whether standard output is the same file.
     console_is_sample = false;
     std::FILE* stream = std::fopen(name, "r+b");
     if (stream == nullptr)
-        return nullptr;
+        return false;
     if (is_device(stream->handle)) {
         std::fclose(stream);
-        return nullptr;
+        return false;
     }
-    return stream;
+    sample.stream = stream;
+    sample.length_at_open = stream->length;
+    return true;
 }
 
-unsigned long long sample_length(std::FILE* stream)
+SampleEnd sample_end(Sample& sample)
 {
     // Nothing else runs during a run: the length found at the open holds.
-    return stream->length;
+    return {sample.length_at_open, false};
 }
 
 bool confirm_sample(std::FILE* /*stream*/)

@@ -7,10 +7,11 @@
 #include <cstdio>
 
 #include "sample_block.h"
+#include "sample_file.h"
 
 extern unsigned char sample_block[BLOCK_LIMIT + 1];
 
 // Writes count bytes at the stream's position, which a reposition has just
 // set; returns how many reached the file, all of them or, when the write
 // failed part-way (a full disk, a size limit), exactly those before it.
-std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count);
+std::size_t write_sample(Sample& sample, const unsigned char* bytes, std::size_t count);

@@ -17,14 +17,14 @@ void flip_sample_block(std::uint16_t count)
     flip_block(sample_block, count);
 }
 
-std::uint16_t write_block(std::FILE* stream, const std::fpos_t& start, std::uint16_t count)
+std::uint16_t write_block(Sample& sample, const std::fpos_t& start, std::uint16_t count)
 {
     if (count == 0)
         return 0;
     // The reposition also lets an update stream pass from reading to writing.
-    if (std::fsetpos(stream, &start) != 0)
+    if (std::fsetpos(sample.stream, &start) != 0)
         return 0;
-    return static_cast<std::uint16_t>(write_sample(stream, sample_block, count));
+    return static_cast<std::uint16_t>(write_sample(sample, sample_block, count));
 }
 
 bool block_put_back_failed(std::FILE* /*stream*/)

@@ -58,7 +58,9 @@ TEST(WriteBlock, WritesBackAtTheGivenPosition)
     const std::string replacement = "abc";
     std::copy(replacement.begin(), replacement.end(), sample_block);
 
-    EXPECT_EQ(write_block(stream, start, 3), 3);
+    Sample sample;
+    sample.stream = stream;
+    EXPECT_EQ(write_block(sample, start, 3), 3);
     EXPECT_EQ(std::fclose(stream), 0);
     EXPECT_EQ(file.bytes, "0123abc789");
 }
@@ -79,7 +81,9 @@ TEST(WriteBlock, ReportsAFailedRepositionOrWrite)
         ASSERT_EQ(std::fgetpos(stream, &start), 0);
         ASSERT_EQ(read_block(stream), 10);
 
-        EXPECT_EQ(write_block(stream, start, 10), 0) << (reposition ? "reposition" : "write");
+        Sample sample;
+        sample.stream = stream;
+        EXPECT_EQ(write_block(sample, start, 10), 0) << (reposition ? "reposition" : "write");
         std::fclose(stream);
         EXPECT_EQ(file.bytes, "0123456789");
     }

@@ -92,23 +92,6 @@ bool is_sample(int path_fd, const struct stat& sample)
            !on_kernel_file_system(path_fd);
 }
 
-// While zurpa holds a write lease, another process's open or truncate of the
-// file through the same inode waits (up to the kernel's lease-break-time)
-// and the run goes on to the end of the file all the same. No lease tells
-// the length: a truncate through an overlayfs or FUSE mount of the file's
-// own file system, or from another host, passes by it, even on ext4. What
-// the lease does tell is that no cut through its inode can land between
-// the length asked before a write and the write. The break is asked for
-// around every write-back (F_GETLEASE), not waited for as the notice signal
-// (LEASE_NOTICE), which the caller may have blocked.
-struct Lease {
-    bool held = false;      // and not yet seen breaking
-    long long seen_at = 0;  // when last seen held, in ns of CLOCK_BOOTTIME
-    long long break_ns = 0; // the lease-break-time at the open
-    bool wrote = false;     // a write since it was last seen held
-};
-Lease lease;
-
 long long now_ns()
 {
     struct timespec now {};
@@ -135,6 +118,29 @@ long long lease_break_ns()
     return seconds * 1000000000LL;
 }
 
+// The length the file system gives now. FUSE caches a file's attributes
+// for a while (a second, by default) and would give the length from before
+// a cut through another path: the forced refresh asks the file system
+// itself, and drops the cached pages past a changed end. Elsewhere it costs
+// no more than fstat.
+unsigned long long current_length(int fd)
+{
+    struct statx now {};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &now) == 0 &&
+        (now.stx_mask & STATX_SIZE) != 0)
+        return now.stx_size;
+    struct stat old {};
+    if (fstat(fd, &old) != 0)
+        return LENGTH_UNKNOWN;
+    return static_cast<unsigned long long>(old.st_size);
+}
+
+// The end at, for a file that was length_at_open long.
+SampleEnd end_at(unsigned long long at, unsigned long long length_at_open)
+{
+    return {at, at != LENGTH_UNKNOWN && length_at_open != LENGTH_UNKNOWN && at < length_at_open};
+}
+
 // The notice must not end the process, which is SIGIO's default, where the
 // run's hold could not put its own handler there; what it tells is asked
 // for with F_GETLEASE.
@@ -146,7 +152,7 @@ extern "C" void ignore_lease_notice(int /*sig*/) {}
 // moment unseen, or write its own copy back over the conversion later.
 // Without a lease for another reason (not the owner, a file system without
 // leases, leases turned off) the run goes on all the same.
-bool take_lease(int fd)
+bool take_lease(int fd, SampleWatch& lease)
 {
     lease = {};
     // A handler already there (the held signals' own) or an ignored SIGIO
@@ -167,22 +173,22 @@ bool take_lease(int fd)
     lease.break_ns = lease_break_ns();
     if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
         return errno != EAGAIN;
-    lease.held = true;
+    lease.lease_held = true;
     lease.seen_at = now_ns();
     return true;
 }
 
 } // namespace
 
-std::FILE* open_sample(const char* name, bool& console_is_sample)
+bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
 {
     hold_interrupts();
     console_is_sample = false;
     if (!standard_descriptors_open())
-        return nullptr;
+        return false;
     ExaminedFile examined;
     if (!examine_file(name, examined))
-        return nullptr;
+        return false;
     // Asked before anything can refuse the file: a refused sample that is
     // also standard output (`zurpa ro.raw >>ro.raw`) would take the message.
     struct stat console {};
@@ -191,7 +197,7 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
                          other_view(STDOUT_FILENO, console, examined.path_fd, examined.status));
     if (console_is_sample || !is_sample(examined.path_fd, examined.status)) {
         close_examined(examined);
-        return nullptr;
+        return false;
     }
     // For reading and writing: O_RDWR without O_CREAT or O_TRUNC is what the
     // update mode "r+b" asks for.
@@ -200,56 +206,37 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
     const bool kept = fd >= 0 && keep_examined(fd, examined, opened);
     close_examined(examined);
     if (!kept)
-        return nullptr;
+        return false;
     // Held by no other run (two runs on one file would flip some blocks
     // twice).
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !take_lease(fd)) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !take_lease(fd, sample.watch)) {
         close(fd);
-        return nullptr;
+        return false;
     }
-    std::FILE* stream = fdopen(fd, "r+b");
-    if (stream == nullptr)
+    sample.length_at_open = current_length(fd);
+    sample.stream = fdopen(fd, "r+b");
+    if (sample.stream == nullptr)
         close(fd);
-    return stream;
+    return sample.stream != nullptr;
 }
 
-namespace {
-
-// The length the file system gives now. FUSE caches a file's attributes
-// for a while (a second, by default) and would give the length from before
-// a cut through another path: the forced refresh asks the file system
-// itself, and drops the cached pages past a changed end. Elsewhere it costs
-// no more than fstat.
-unsigned long long current_length(int fd)
-{
-    struct statx now {};
-    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &now) == 0 &&
-        (now.stx_mask & STATX_SIZE) != 0)
-        return now.stx_size;
-    struct stat old {};
-    if (fstat(fd, &old) != 0)
-        return LENGTH_UNKNOWN;
-    return static_cast<unsigned long long>(old.st_size);
-}
-
-} // namespace
-
-unsigned long long sample_length(std::FILE* stream)
+SampleEnd sample_end(Sample& sample)
 {
     // A stream with no descriptor (the tests' in-memory files) has no
     // length to keep to.
-    const int fd = fileno(stream);
+    const int fd = fileno(sample.stream);
     if (fd < 0)
-        return LENGTH_UNKNOWN;
-    if (lease.held) {
+        return {};
+    SampleWatch& lease = sample.watch;
+    if (lease.lease_held) {
         const int now = fcntl(fd, F_GETLEASE);
         const long long at = now_ns();
         if (now == F_WRLCK) {
             lease.seen_at = at;
             lease.wrote = false;
-            return current_length(fd);
+            return end_at(current_length(fd), sample.length_at_open);
         }
-        lease.held = false;
+        lease.lease_held = false;
         // Gone for a writer (F_UNLCK, not a reader's F_RDLCK), with a write
         // of the run's since it last saw the lease and at least the
         // lease-break-time ago (the run stopped, say, just before that
@@ -258,16 +245,16 @@ unsigned long long sample_length(std::FILE* stream)
         // without a write since is what the length tells.
         const long long least = std::min(lease.break_ns, lease_break_ns()) - 100000000LL;
         if (now == F_UNLCK && lease.wrote && at - lease.seen_at >= least)
-            return 0;
+            return {0, true};
     }
-    return current_length(fd);
+    return end_at(current_length(fd), sample.length_at_open);
 }
 
-std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count)
+std::size_t write_sample(Sample& sample, const unsigned char* bytes, std::size_t count)
 {
-    lease.wrote = true;
+    sample.watch.wrote = true;
     // Unbuffered, fwrite's count is what the kernel took.
-    return std::fwrite(bytes, 1, count, stream);
+    return std::fwrite(bytes, 1, count, sample.stream);
 }
 
 bool confirm_sample(std::FILE* stream)

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The sample's length at the open, for sample_length.
-unsigned long long length_at_open = 0;
-
 // Whether standard output is the named file. The shell holds a file it
 // redirects into open for writing, so the open below is refused then too;
 // this tells that case apart, so that nothing is written into the sample.
@@ -36,18 +33,18 @@ bool console_is(const char* name)
 
 } // namespace
 
-std::FILE* open_sample(const char* name, bool& console_is_sample)
+bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
 {
     hold_interrupts();
     console_is_sample = console_is(name);
     if (console_is_sample)
-        return nullptr;
+        return false;
     // Denying other writers for as long as the stream is open keeps a second
     // run off the file. The name reaches _fsopen in UTF-8: the manifest
     // makes that the process's code page.
     std::FILE* stream = _fsopen(name, "r+b", _SH_DENYWR);
     if (stream == nullptr)
-        return nullptr;
+        return false;
     // NUL, CON and the other devices open like files; they are no sample.
     // Nor is a file with the read-only attribute, whoever runs: as on DOS,
     // the attribute itself is asked, since an open for writing is not
@@ -59,25 +56,26 @@ std::FILE* open_sample(const char* name, bool& console_is_sample)
                                    &file) == 0 ||
         (file.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         static_cast<void>(std::fclose(stream));
-        return nullptr;
+        return false;
     }
-    length_at_open = static_cast<unsigned long long>(status.st_size);
-    return stream;
+    sample.stream = stream;
+    sample.length_at_open = static_cast<unsigned long long>(status.st_size);
+    return true;
 }
 
-unsigned long long sample_length(std::FILE* /*stream*/)
+SampleEnd sample_end(Sample& sample)
 {
     // Denied to other writers from the open on, the file keeps the length
     // it had then: no call a block.
-    return length_at_open;
+    return {sample.length_at_open, false};
 }
 
-std::size_t write_sample(std::FILE* stream, const unsigned char* bytes, std::size_t count)
+std::size_t write_sample(Sample& sample, const unsigned char* bytes, std::size_t count)
 {
     // The C library's fwrite can drop the count of a write that stops
     // part-way; WriteFile tells it. The reposition before this has set the
     // handle's position, and the unbuffered stream holds nothing.
-    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(sample.stream)));
     DWORD written = 0;
     static_cast<void>(WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr));
     return written;

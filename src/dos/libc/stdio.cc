@@ -175,7 +175,7 @@ FILE* fopen(const char* name, const char* mode)
         return nullptr;
     }
     sample_stream = {reader, writer, false, false, true, 0};
-    // The length, for sample_length: the end's offset, then back to the
+    // The length, for the open sample: the end's offset, then back to the
     // start, before either handle has read or written.
     fpos_t origin = 0;
     if (!seek(&sample_stream, reader, 2, 0, sample_stream.length) ||

@@ -1,0 +1,18 @@
+// What Linux keeps of the open sample: its lease. While zurpa holds a write
+// lease, another process's open or truncate of the file through the same
+// inode waits (up to the kernel's lease-break-time) and the run goes on to
+// the end of the file all the same. No lease tells the length: a truncate
+// through an overlayfs or FUSE mount of the file's own file system, or from
+// another host, passes by it, even on ext4. What the lease does tell is
+// that no cut through its inode can land between the length asked before a
+// write and the write. The break is asked for around every write-back
+// (F_GETLEASE), not waited for as the notice signal (LEASE_NOTICE), which
+// the caller may have blocked.
+#pragma once
+
+struct SampleWatch {
+    bool lease_held = false; // and not yet seen breaking
+    long long seen_at = 0;   // when last seen held, in ns of CLOCK_BOOTTIME
+    long long break_ns = 0;  // the lease-break-time at the open
+    bool wrote = false;      // a write since it was last seen held
+};
