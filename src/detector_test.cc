@@ -15,12 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "write_units.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-constexpr std::size_t PAGE = 4096;
-constexpr std::size_t BLOCK = 65535;
 
 // The file's pieces in turn, of the sizes given, used in turn, from the
 // start of each pass, as the program feeds them.
@@ -115,7 +114,7 @@ TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
 {
     const Bytes sound = tones(BLOCK * 2 + 5000, 7);
     const std::vector<std::vector<std::size_t>> ways = {
-        {1}, {2, 0, 3}, {15, 16, 17}, {31, 32, 33}, {4095}, {65535, 1}, {1 << 20}};
+        {1}, {2, 0, 3}, {15, 16, 17}, {31, 32, 33}, {PAGE - 1}, {BLOCK, 1}, {1 << 20}};
     for (const std::size_t cut : {std::size_t{0}, PAGE * 3, BLOCK, sound.size()}) {
         const Bytes file = converted(sound, cut);
         DetectorState at_once;
@@ -452,11 +451,11 @@ TEST(Detector, AClippedToneIsNeverTakenForTheOtherForm)
         std::size_t cut; // bytes converted from the start, 0 for none
     };
     static const Case cases[] = {
-        {1444, 3, 131070, 0},     {513, 7, 200000, 0},        {369, 7, 131070, 0},
-        {404, 7, 131070, 0},      {453, 7, 131070, 0},        {700, 5, 131070, 0},
-        {850, 9, 131070, 0},      {1071, 5, 131070, 0},       {1500, 3, 131070, 0},
-        {513, 7, 200000, BLOCK},  {404, 7, 131070, BLOCK},    {404, 7, 131070, PAGE * 2},
-        {1444, 3, 131070, BLOCK}, {516, 9, 131070, PAGE * 2},
+        {1444, 3, BLOCK * 2, 0},     {513, 7, 200000, 0},           {369, 7, BLOCK * 2, 0},
+        {404, 7, BLOCK * 2, 0},      {453, 7, BLOCK * 2, 0},        {700, 5, BLOCK * 2, 0},
+        {850, 9, BLOCK * 2, 0},      {1071, 5, BLOCK * 2, 0},       {1500, 3, BLOCK * 2, 0},
+        {513, 7, 200000, BLOCK},     {404, 7, BLOCK * 2, BLOCK},    {404, 7, BLOCK * 2, PAGE * 2},
+        {1444, 3, BLOCK * 2, BLOCK}, {516, 9, BLOCK * 2, PAGE * 2},
     };
     for (const Case& c : cases) {
         const Bytes tone = clipped_tone(c.size, c.hz, c.gain);
@@ -491,7 +490,7 @@ TEST(Detector, AClippedToneIsNeverTakenForTheOtherForm)
     // A sweep over frequencies and gains, both forms.
     for (int hz = 145; hz <= 2000; hz += 29) {
         for (const int gain : {3, 5, 7, 9}) {
-            const Bytes tone = clipped_tone(131070, hz, gain);
+            const Bytes tone = clipped_tone(BLOCK * 2, hz, gain);
             const SampleForm as_signed = probe(tone).form;
             const SampleForm as_unsigned = probe(converted(tone, tone.size())).form;
             EXPECT_TRUE(as_signed == SampleForm::signed_form ||

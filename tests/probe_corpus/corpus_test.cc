@@ -20,13 +20,11 @@
 
 #include "detector_state.h"
 #include "sound_files.h"
+#include "write_units.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-constexpr std::size_t PAGE = 4096;
-constexpr std::size_t BLOCK = 65535;
 
 enum class Truth { is_signed, is_unsigned, unsigned_then_signed, signed_then_unsigned, none };
 

@@ -27,13 +27,11 @@
 #include <vector>
 
 #include "detector_state.h"
+#include "write_units.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-constexpr std::size_t PAGE = 4096;
-constexpr std::size_t BLOCK = 65535;
 
 Bytes read_all(const std::filesystem::path& path)
 {
