@@ -1,19 +1,19 @@
-// What the detector's files share among themselves: the sizes and limits
-// the passages and cuts are measured by, and each part's entry points. Not
+// What the detector's files share among themselves: the limits the
+// passages and cuts are measured by (beside the page and the block, which
+// are write_units.h's), and each part's entry points. Not
 // for callers: they use detector.h. Everything in the parts is integer
 // arithmetic with no 64-bit division, so that the same code runs on DOS
 // without a support library.
 #pragma once
 
 #include "detector_state.h"
+#include "write_units.h"
 
 #include <cstddef>
 
 namespace detector {
 
-constexpr unsigned long long PAGE = 4096;   // a cut-off write-back leaves whole pages
-constexpr unsigned long long BLOCK = 65535; // zurpa converts a block at a time
-constexpr unsigned SIDE = 16;               // most samples looked at on each side
+constexpr unsigned SIDE = 16; // most samples looked at on each side
 // A loose passage: a step of at most 64, each side reaching 4.
 constexpr int LOOSE_STEP = 64;
 // A cut whose cost is within this many passages of the best one fits as

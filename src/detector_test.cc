@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <numbers>
 #include <random>
 #include <string>
@@ -15,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "sample_data.h"
+#include "test_support.h"
+#include "write_units.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-constexpr std::size_t PAGE = 4096;
-constexpr std::size_t BLOCK = 65535;
 
 // The file's pieces in turn, of the sizes given, used in turn, from the
 // start of each pass, as the program feeds them.
@@ -75,14 +74,6 @@ Bytes tones(std::size_t size, unsigned seed = 1, double loudness = 90.0)
     return bytes;
 }
 
-// The first count bytes converted, as a cut-off run leaves them.
-Bytes converted(Bytes bytes, std::size_t count)
-{
-    for (std::size_t i = 0; i < count && i < bytes.size(); ++i)
-        bytes[i] = static_cast<unsigned char>((bytes[i] + 128) % 256);
-    return bytes;
-}
-
 const char* name(SampleForm form)
 {
     switch (form) {
@@ -107,7 +98,7 @@ TEST(Detector, NamesEachFormOfASound)
     for (const std::size_t size : {std::size_t{3000}, PAGE * 5, BLOCK * 3 + 1000}) {
         const Bytes sound = tones(size);
         EXPECT_EQ(probe(sound).form, SampleForm::signed_form) << size;
-        EXPECT_EQ(probe(converted(sound, size)).form, SampleForm::unsigned_form) << size;
+        EXPECT_EQ(probe(unsigned_form(sound, size)).form, SampleForm::unsigned_form) << size;
     }
 }
 
@@ -115,9 +106,9 @@ TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
 {
     const Bytes sound = tones(BLOCK * 2 + 5000, 7);
     const std::vector<std::vector<std::size_t>> ways = {
-        {1}, {2, 0, 3}, {15, 16, 17}, {31, 32, 33}, {4095}, {65535, 1}, {1 << 20}};
+        {1}, {2, 0, 3}, {15, 16, 17}, {31, 32, 33}, {PAGE - 1}, {BLOCK, 1}, {1 << 20}};
     for (const std::size_t cut : {std::size_t{0}, PAGE * 3, BLOCK, sound.size()}) {
-        const Bytes file = converted(sound, cut);
+        const Bytes file = unsigned_form(sound, cut);
         DetectorState at_once;
         const SampleVerdict whole = probe(file, {file.size()}, &at_once);
         EXPECT_NE(whole.form, SampleForm::cannot_tell) << cut;
@@ -174,14 +165,14 @@ TEST(Detector, FindsWhereACutOffRunStopped)
                             sound.begin() + static_cast<std::ptrdiff_t>(at));
         }
         const bool located = c.low != 0;
-        const SampleVerdict forward = probe(converted(sound, c.cut));
+        const SampleVerdict forward = probe(unsigned_form(sound, c.cut));
         EXPECT_EQ(forward.form,
                   located ? SampleForm::unsigned_then_signed : SampleForm::cannot_tell)
             << c.cut;
         EXPECT_EQ(forward.low, c.low) << c.cut;
         EXPECT_EQ(forward.high, c.high) << c.cut;
         // The same run over the unsigned file: signed before, unsigned after.
-        const SampleVerdict back = probe(converted(converted(sound, c.size), c.cut));
+        const SampleVerdict back = probe(unsigned_form(unsigned_form(sound, c.size), c.cut));
         EXPECT_EQ(back.form, located ? SampleForm::signed_then_unsigned : SampleForm::cannot_tell)
             << c.cut;
         EXPECT_EQ(back.low, c.low) << c.cut;
@@ -224,7 +215,8 @@ TEST(Detector, AQuietStretchWhereACutCouldHideCannotTell)
         EXPECT_EQ(probe(file).form, q.form) << q.from << " " << int{q.fill};
         const SampleForm other =
             q.form == SampleForm::signed_form ? SampleForm::unsigned_form : q.form;
-        EXPECT_EQ(probe(converted(file, file.size())).form, other) << q.from << " " << int{q.fill};
+        EXPECT_EQ(probe(unsigned_form(file, file.size())).form, other)
+            << q.from << " " << int{q.fill};
     }
 }
 
@@ -258,12 +250,12 @@ TEST(Detector, AQuietEndPageShowsItsForm)
         for (std::size_t i = q.from; i < q.from + PAGE; ++i)
             file[i] = static_cast<unsigned char>(q.value(i, q.from) & 0xFF);
         EXPECT_EQ(probe(file).form, SampleForm::signed_form) << q.what;
-        const Bytes unsigned_file = converted(file, end);
+        const Bytes unsigned_file = unsigned_form(file, end);
         EXPECT_EQ(probe(unsigned_file).form, SampleForm::unsigned_form) << q.what;
         // Only the quiet page converted, or all but it: no whole answer.
         const bool at_start = q.from == 0;
         for (const Bytes& whole : {file, unsigned_file}) {
-            const SampleVerdict v = probe(converted(whole, at_start ? PAGE : end - PAGE));
+            const SampleVerdict v = probe(unsigned_form(whole, at_start ? PAGE : end - PAGE));
             EXPECT_NE(v.form, SampleForm::signed_form) << q.what << ": " << name(v.form);
             EXPECT_NE(v.form, SampleForm::unsigned_form) << q.what << ": " << name(v.form);
         }
@@ -327,7 +319,7 @@ TEST(Detector, DecidesOnlyPastTheSignTestAndTheContradictionBound)
     EXPECT_EQ(probe(ramps(10, 0)).form, SampleForm::signed_form);
     EXPECT_EQ(probe(ramps(19, 1)).form, SampleForm::cannot_tell);
     EXPECT_EQ(probe(ramps(20, 1)).form, SampleForm::signed_form);
-    EXPECT_EQ(probe(converted(ramps(10, 0), 100000)).form, SampleForm::unsigned_form);
+    EXPECT_EQ(probe(unsigned_form(ramps(10, 0), 100000)).form, SampleForm::unsigned_form);
 }
 
 Bytes repeat_pattern(const Bytes& pattern, std::size_t size)
@@ -336,12 +328,6 @@ Bytes repeat_pattern(const Bytes& pattern, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = pattern[i % pattern.size()];
     return bytes;
-}
-
-Bytes file_bytes(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // What has no form to find, or too little of one: each must be cannot tell.
@@ -414,9 +400,7 @@ TEST(Detector, AWrappedSignalIsNamedByTheFormItReadsAs)
 {
     // A signed sound moved by half the circle wraps at every rail: byte for
     // byte it is an unsigned sound.
-    Bytes moved = tones(BLOCK + 5000, 9);
-    for (unsigned char& byte : moved)
-        byte = static_cast<unsigned char>(byte + 128);
+    const Bytes moved = unsigned_form(tones(BLOCK + 5000, 9));
     EXPECT_EQ(probe(moved).form, SampleForm::unsigned_form);
     // Too loud to fit, wrapping at its peaks: it passes through both zeros.
     Bytes loud(BLOCK);
@@ -452,16 +436,17 @@ TEST(Detector, AClippedToneIsNeverTakenForTheOtherForm)
         std::size_t cut; // bytes converted from the start, 0 for none
     };
     static const Case cases[] = {
-        {1444, 3, 131070, 0},     {513, 7, 200000, 0},        {369, 7, 131070, 0},
-        {404, 7, 131070, 0},      {453, 7, 131070, 0},        {700, 5, 131070, 0},
-        {850, 9, 131070, 0},      {1071, 5, 131070, 0},       {1500, 3, 131070, 0},
-        {513, 7, 200000, BLOCK},  {404, 7, 131070, BLOCK},    {404, 7, 131070, PAGE * 2},
-        {1444, 3, 131070, BLOCK}, {516, 9, 131070, PAGE * 2},
+        {1444, 3, BLOCK * 2, 0},     {513, 7, 200000, 0},           {369, 7, BLOCK * 2, 0},
+        {404, 7, BLOCK * 2, 0},      {453, 7, BLOCK * 2, 0},        {700, 5, BLOCK * 2, 0},
+        {850, 9, BLOCK * 2, 0},      {1071, 5, BLOCK * 2, 0},       {1500, 3, BLOCK * 2, 0},
+        {513, 7, 200000, BLOCK},     {404, 7, BLOCK * 2, BLOCK},    {404, 7, BLOCK * 2, PAGE * 2},
+        {1444, 3, BLOCK * 2, BLOCK}, {516, 9, BLOCK * 2, PAGE * 2},
     };
     for (const Case& c : cases) {
         const Bytes tone = clipped_tone(c.size, c.hz, c.gain);
         for (const bool as_unsigned : {false, true}) {
-            const Bytes file = converted(as_unsigned ? converted(tone, c.size) : tone, c.cut);
+            const Bytes file =
+                unsigned_form(as_unsigned ? unsigned_form(tone, c.size) : tone, c.cut);
             const SampleForm right =
                 c.cut == 0 ? (as_unsigned ? SampleForm::unsigned_form : SampleForm::signed_form)
                            : (as_unsigned ? SampleForm::signed_then_unsigned
@@ -486,14 +471,14 @@ TEST(Detector, AClippedToneIsNeverTakenForTheOtherForm)
             100.0 * std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 8000.0)));
     const Bytes rest = clipped_tone(150000, 513, 7, 150000);
     std::copy(rest.begin(), rest.end(), mix.begin() + 150000);
-    const SampleForm form = probe(converted(mix, mix.size())).form;
+    const SampleForm form = probe(unsigned_form(mix, mix.size())).form;
     EXPECT_TRUE(form == SampleForm::unsigned_form || form == SampleForm::cannot_tell) << name(form);
     // A sweep over frequencies and gains, both forms.
     for (int hz = 145; hz <= 2000; hz += 29) {
         for (const int gain : {3, 5, 7, 9}) {
-            const Bytes tone = clipped_tone(131070, hz, gain);
+            const Bytes tone = clipped_tone(BLOCK * 2, hz, gain);
             const SampleForm as_signed = probe(tone).form;
-            const SampleForm as_unsigned = probe(converted(tone, tone.size())).form;
+            const SampleForm as_unsigned = probe(unsigned_form(tone, tone.size())).form;
             EXPECT_TRUE(as_signed == SampleForm::signed_form ||
                         as_signed == SampleForm::cannot_tell)
                 << hz << " Hz, gain " << gain << ": " << name(as_signed);
@@ -514,11 +499,11 @@ TEST(Detector, AConvertedRailLevelIsNoSilenceBeforeSound)
     for (std::size_t i = 0; i < 64; ++i)
         file.push_back(static_cast<unsigned char>(127 - i));
     file.insert(file.end(), rest.begin(), rest.end());
-    EXPECT_NE(name(probe(converted(file, PAGE * 2)).form),
+    EXPECT_NE(name(probe(unsigned_form(file, PAGE * 2)).form),
               std::string(name(SampleForm::signed_form)));
     // Turned back the same way: the level at -128, converted, is 0x00.
-    const Bytes other = converted(file, file.size());
-    EXPECT_NE(name(probe(converted(other, PAGE * 2)).form),
+    const Bytes other = unsigned_form(file, file.size());
+    EXPECT_NE(name(probe(unsigned_form(other, PAGE * 2)).form),
               std::string(name(SampleForm::unsigned_form)));
 }
 
@@ -536,14 +521,13 @@ TEST(Detector, PagesLeftConvertedAtRandomAreMixed)
     for (const Case c : {Case{0, 100}, Case{0, 3}, Case{10, 1}, Case{10, 2}, Case{10, 50},
                          Case{25, 7}, Case{39, 1}}) {
         for (const bool turned_back : {false, true}) {
-            Bytes file =
-                converted(turned_back ? converted(sound, sound.size()) : sound, c.blocks * BLOCK);
+            Bytes file = unsigned_form(turned_back ? unsigned_form(sound, sound.size()) : sound,
+                                       c.blocks * BLOCK);
             const std::size_t first = (c.blocks * BLOCK + PAGE - 1) / PAGE;
             const std::size_t last = file.size() / PAGE;
             for (std::size_t p = 0; p < c.pages; ++p) {
                 const std::size_t page = first + random() % (last - first);
-                for (std::size_t i = page * PAGE; i < (page + 1) * PAGE && i < file.size(); ++i)
-                    file[i] = static_cast<unsigned char>(file[i] ^ 0x80U);
+                convert_range(file, page * PAGE, (page + 1) * PAGE);
             }
             const SampleVerdict verdict = probe(file);
             const bool claims_one_form = verdict.form == SampleForm::signed_form ||
@@ -562,7 +546,7 @@ TEST(Detector, PagesLeftConvertedAtRandomAreMixed)
 
 TEST(Detector, AFileThatChangedBetweenPassesCannotTell)
 {
-    const Bytes file = converted(tones(BLOCK * 2, 4), PAGE * 2);
+    const Bytes file = unsigned_form(tones(BLOCK * 2, 4), PAGE * 2);
     DetectorState state;
     detector_start(state, file.size());
     detector_feed(state, file.data(), file.size());

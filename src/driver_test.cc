@@ -10,13 +10,11 @@
 #include <string>
 
 #include "fake_file.h"
-#include "sample_block.h"
 #include "sample_data.h"
 #include "test_support.h"
+#include "write_units.h"
 
 namespace {
-
-constexpr std::size_t BLOCK = BLOCK_LIMIT;
 
 struct LoopCase {
     const char* label;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "write_units.h"
+
 namespace {
 
 TEST(FlipBlock, EveryByteValueGainsHalfTheRange)
@@ -38,7 +40,7 @@ TEST(FlipBlock, TouchesOnlyTheCountedBytesAndUndoesItself)
     for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{31}}) {
         for (const std::size_t count :
              {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{33},
-              std::size_t{127}, std::size_t{65535}}) {
+              std::size_t{127}, BLOCK}) {
             std::vector<unsigned char> bytes = before;
             flip_block(bytes.data() + offset, count);
             for (std::size_t i = 0; i < SIZE; ++i) {

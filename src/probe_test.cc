@@ -11,6 +11,7 @@
 #include "fake_file.h"
 #include "sample_data.h"
 #include "sound_sample.h"
+#include "write_units.h"
 
 namespace {
 
@@ -73,14 +74,14 @@ TEST(ProbeStream, ThePieceSizeDoesNotChangeTheAnswer)
 {
     const std::string sound = sound_sample(300000);
     const std::vector<std::string> files = {sound, unsigned_form(sound),
-                                            unsigned_form(sound, 65535), unsigned_form(sound, 8192),
-                                            noise_sample(100000)};
+                                            unsigned_form(sound, BLOCK),
+                                            unsigned_form(sound, PAGE * 2), noise_sample(100000)};
     for (std::size_t f = 0; f < files.size(); ++f) {
         FakeFile whole;
         whole.bytes = files[f];
         const Outcome expected = probe_fake(whole, files[f].size(), 1 << 20);
         ASSERT_TRUE(expected.read);
-        for (std::size_t piece : {1U, 4095U, 65535U, 65536U}) {
+        for (std::size_t piece : {std::size_t{1}, PAGE - 1, BLOCK, std::size_t{65536}}) {
             FakeFile file;
             file.bytes = files[f];
             const Outcome outcome = probe_fake(file, files[f].size(), piece);

@@ -14,12 +14,12 @@
 
 #include "run_tool.h"
 #include "sample_data.h"
+#include "write_units.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t BLOCK = 65535;
 // Blocks written back between two confirmations.
 constexpr std::size_t WINDOW = 1024 * BLOCK;
 

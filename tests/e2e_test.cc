@@ -20,6 +20,7 @@
 #include "run_tool.h"
 #include "sample_data.h"
 #include "test_support.h"
+#include "write_units.h"
 
 namespace fs = std::filesystem;
 
@@ -448,8 +449,8 @@ TEST_P(Sizes, ConvertsEveryByteKeepsTheLengthAndASecondRunRestores)
 
 // Around the 65,535-byte block edge, and a few megabytes.
 INSTANTIATE_TEST_SUITE_P(AroundTheBlockEdge, Sizes,
-                         testing::Values(0, 1, 65534, 65535, 65536, 131070, 131071, 131072,
-                                         3'000'001),
+                         testing::Values(0, 1, BLOCK - 1, BLOCK, BLOCK + 1, BLOCK * 2,
+                                         BLOCK * 2 + 1, BLOCK * 2 + 2, 3'000'001),
                          [](const auto& p) { return "bytes_" + std::to_string(p.param); });
 
 // From a shell with no trap, as a user's `ulimit -f` sets it: the write

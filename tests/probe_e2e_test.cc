@@ -26,6 +26,7 @@
 #include "sample_data.h"
 #include "sound_sample.h"
 #include "test_support.h"
+#include "write_units.h"
 
 namespace fs = std::filesystem;
 
@@ -111,10 +112,11 @@ TEST_P(ProbeCut, TheBoundaryLiesInTheSpanShown)
 INSTANTIATE_TEST_SUITE_P(
     Files, ProbeCut,
     testing::Values(
-        CutCase{"a_page", unsigned_form(sound_sample(300000), 8192), "unsigned", "signed", 8192},
-        CutCase{"a_block", unsigned_form(sound_sample(300000), 65535), "unsigned", "signed", 65535},
-        CutCase{"turned_back", unsigned_form(unsigned_form(sound_sample(300000)), 131070), "signed",
-                "unsigned", 131070}),
+        CutCase{"a_page", unsigned_form(sound_sample(300000), PAGE * 2), "unsigned", "signed",
+                PAGE * 2},
+        CutCase{"a_block", unsigned_form(sound_sample(300000), BLOCK), "unsigned", "signed", BLOCK},
+        CutCase{"turned_back", unsigned_form(unsigned_form(sound_sample(300000)), BLOCK * 2),
+                "signed", "unsigned", BLOCK * 2}),
     case_label);
 
 struct ManyCase {

@@ -12,21 +12,19 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "detector_state.h"
+#include "sample_data.h"
 #include "sound_files.h"
+#include "test_support.h"
+#include "write_units.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-constexpr std::size_t PAGE = 4096;
-constexpr std::size_t BLOCK = 65535;
 
 enum class Truth { is_signed, is_unsigned, unsigned_then_signed, signed_then_unsigned, none };
 
@@ -37,13 +35,6 @@ struct Case {
     std::size_t cut = 0; // for the part-way truths
     bool real_clip = false;
 };
-
-Bytes converted(Bytes bytes, std::size_t count)
-{
-    for (std::size_t i = 0; i < count && i < bytes.size(); ++i)
-        bytes[i] = static_cast<unsigned char>((bytes[i] + 128) % 256);
-    return bytes;
-}
 
 Truth form_of(bool is_signed)
 {
@@ -80,11 +71,11 @@ void add_cut(std::vector<Case>& cases, const std::string& name, const Bytes& byt
 {
     if (cut == 0 || cut >= bytes.size())
         return;
-    cases.push_back({name + " cut at " + std::to_string(cut), converted(bytes, cut),
+    cases.push_back({name + " cut at " + std::to_string(cut), unsigned_form(bytes, cut),
                      is_signed ? Truth::unsigned_then_signed : Truth::signed_then_unsigned, cut});
     // The same run over the file's other form.
     cases.push_back({name + " in the other form, cut at " + std::to_string(cut),
-                     converted(converted(bytes, bytes.size()), cut),
+                     unsigned_form(unsigned_form(bytes, bytes.size()), cut),
                      is_signed ? Truth::signed_then_unsigned : Truth::unsigned_then_signed, cut});
 }
 
@@ -104,7 +95,7 @@ void add_clips(std::vector<Case>& cases, const std::string& group, const std::ve
     bool is_signed = true;
     for (const Clip& c : clips) {
         cases.push_back({c.name, c.bytes, form_of(c.is_signed), 0, true});
-        cases.push_back({c.name + " converted", converted(c.bytes, c.bytes.size()),
+        cases.push_back({c.name + " converted", unsigned_form(c.bytes, c.bytes.size()),
                          form_of(!c.is_signed), 0, true});
         if (c.bytes.size() >= 2 * PAGE)
             add_cuts(cases, c.name, c.bytes, c.is_signed);
@@ -151,13 +142,8 @@ void add_adversaries(std::vector<Case>& cases, const std::string& executable)
     while (text.size() < BLOCK)
         text.insert(text.end(), words.begin(), words.end());
     cases.push_back({"text", text, Truth::none});
-    if (!executable.empty()) {
-        std::ifstream in(executable, std::ios::binary);
-        cases.push_back(
-            {"executable " + executable,
-             Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-             Truth::none});
-    }
+    if (!executable.empty())
+        cases.push_back({"executable " + executable, file_bytes(executable), Truth::none});
 }
 
 // Whether a verdict fits the truth; a cut-off file's boundary must lie in

@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -27,19 +25,13 @@
 #include <vector>
 
 #include "detector_state.h"
+#include "sample_data.h"
+#include "test_support.h"
+#include "write_units.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-constexpr std::size_t PAGE = 4096;
-constexpr std::size_t BLOCK = 65535;
-
-Bytes read_all(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The data chunk of a RIFF WAVE file, or nothing.
 Bytes data_chunk(const Bytes& b)
@@ -59,12 +51,6 @@ Bytes data_chunk(const Bytes& b)
         at += 8 + std::size_t{size} + (size & 1U);
     }
     return {};
-}
-
-void flip(Bytes& bytes, std::size_t from, std::size_t to)
-{
-    for (std::size_t i = from; i < to && i < bytes.size(); ++i)
-        bytes[i] = static_cast<unsigned char>(bytes[i] ^ 0x80U);
 }
 
 SampleVerdict probe(const unsigned char* bytes, std::size_t size)
@@ -168,7 +154,7 @@ void scan(Report& report, const Sound& sound, bool as_signed, bool deep)
 {
     Bytes bytes = sound.bytes;
     if (!as_signed)
-        flip(bytes, 0, bytes.size());
+        convert_range(bytes, 0, bytes.size());
     const std::string name = sound.name + (as_signed ? "" : " converted");
     const std::size_t size = bytes.size();
     std::vector<bool> truth(size, as_signed);
@@ -205,7 +191,7 @@ void scan(Report& report, const Sound& sound, bool as_signed, bool deep)
         cuts.push_back(cut);
     for (const std::size_t cut : cuts) {
         Bytes cutoff = bytes;
-        flip(cutoff, 0, cut);
+        convert_range(cutoff, 0, cut);
         std::vector<bool> t(size, as_signed);
         for (std::size_t i = 0; i < cut; ++i)
             t[i] = !as_signed;
@@ -231,10 +217,10 @@ void power_cuts(Report& report, const std::vector<Sound>& sounds, std::size_t ev
                 Bytes bytes(joined.begin() + static_cast<std::ptrdiff_t>(start),
                             joined.begin() + static_cast<std::ptrdiff_t>(start + length));
                 if (!as_signed)
-                    flip(bytes, 0, length);
+                    convert_range(bytes, 0, length);
                 std::vector<bool> t(length, as_signed);
                 const std::size_t blocks = random() % 20;
-                flip(bytes, 0, blocks * BLOCK);
+                convert_range(bytes, 0, blocks * BLOCK);
                 for (std::size_t i = 0; i < blocks * BLOCK; ++i)
                     t[i] = !as_signed;
                 const std::size_t pages = 1 + random() % 50;
@@ -246,7 +232,7 @@ void power_cuts(Report& report, const std::vector<Sound>& sounds, std::size_t ev
                     const std::size_t to = std::min(length, from + PAGE);
                     if (t[from] != as_signed)
                         continue;
-                    flip(bytes, from, to);
+                    convert_range(bytes, from, to);
                     for (std::size_t i = from; i < to; ++i)
                         t[i] = !as_signed;
                 }
@@ -281,12 +267,12 @@ int main(int argc, char** argv)
         s.name = path.parent_path().filename().string() + "/" + file;
         s.kind = kind_of(file);
         if (file.ends_with(".s8")) {
-            s.bytes = read_all(path);
+            s.bytes = file_bytes(path);
         } else if (file.ends_with(".none.wav")) {
-            s.bytes = data_chunk(read_all(path));
+            s.bytes = data_chunk(file_bytes(path));
             s.pcm = false;
         } else if (file.ends_with(".none")) {
-            s.bytes = read_all(path);
+            s.bytes = file_bytes(path);
             s.pcm = false;
         } else {
             continue;

@@ -3,18 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "test_support.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-Bytes read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::uint32_t little(const Bytes& b, std::size_t at, unsigned size)
 {
@@ -130,7 +124,7 @@ std::vector<Clip> fasttracker(const std::string& path, const Bytes& b)
 
 std::vector<Clip> module_samples(const std::string& path)
 {
-    const Bytes b = read_all(path);
+    const Bytes b = file_bytes(path);
     if (b.size() >= 17 && std::memcmp(b.data(), "Extended Module: ", 17) == 0)
         return fasttracker(path, b);
     return protracker(path, b);
@@ -138,7 +132,7 @@ std::vector<Clip> module_samples(const std::string& path)
 
 std::vector<Clip> wav_samples(const std::string& path)
 {
-    const Bytes b = read_all(path);
+    const Bytes b = file_bytes(path);
     std::vector<Clip> clips;
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
         std::memcmp(b.data() + 8, "WAVE", 4) != 0)
