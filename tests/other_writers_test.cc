@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "run_tool.h"
-#include "sample_block.h"
 #include "sample_data.h"
 #include "test_support.h"
+#include "write_units.h"
 
 namespace fs = std::filesystem;
 
@@ -356,8 +356,7 @@ TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
         dir.path, {}, strace);
     const pid_t run_pid = child_running(tool.pid, tool_path());
     const bool held =
-        run_pid != 0 &&
-        writing_at(run_pid, (c.write - 1) * static_cast<unsigned long long>(BLOCK_LIMIT));
+        run_pid != 0 && writing_at(run_pid, (c.write - 1) * static_cast<unsigned long long>(BLOCK));
     // Waits out the lease, then cuts, while the write still waits.
     const int cut = truncate(file.c_str(), 100000);
     const ToolRun run = finish(tool, "");
