@@ -296,25 +296,35 @@ pid_t child_running(pid_t pid, const fs::path& program)
     return 0;
 }
 
-// Waits until pid is inside a write to a descriptor other than standard
-// output, made at the given position of that descriptor's file: the one
-// write that strace holds, not one that is only passing through strace
-// on its way (on a loaded machine the poll can catch one of those too).
+// Waits until pid has been inside a write to a descriptor other than
+// standard output, at the given position of that descriptor's file, for a
+// while: the one write that strace holds. The write before it ends at that
+// position too, and strace stops it on its way out; on a loaded machine a
+// poll can catch that stop, which lasts a moment only.
 bool writing_at(pid_t pid, unsigned long long position)
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto HELD = std::chrono::milliseconds(300);
     const std::string proc = "/proc/" + std::to_string(pid);
+    Clock::time_point since = Clock::now();
+    bool was_there = false;
     for (int tries = 0; tries < 2000; ++tries) {
         std::ifstream status(proc + "/syscall");
         long number = -1;
         std::string fd_text;
+        bool there = false;
         if (status >> number >> fd_text && number == SYS_write && fd_text != "0x1") {
             std::ifstream info(proc + "/fdinfo/" +
                                std::to_string(std::stoul(fd_text, nullptr, 16)));
             std::string key;
             unsigned long long at = 0;
-            if (info >> key >> at && key == "pos:" && at == position)
-                return true;
+            there = info >> key >> at && key == "pos:" && at == position;
         }
+        if (there && !was_there)
+            since = Clock::now();
+        else if (there && Clock::now() - since >= HELD)
+            return true;
+        was_there = there;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
