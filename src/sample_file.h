@@ -36,7 +36,8 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample);
 // open. No byte is written back past at, so the file never grows. When the
 // file may have been cut and grown back by the run's own write unseen (the
 // run was stopped across the end of a lease), it is cut and at is 0: it is
-// known to hold nothing.
+// known to hold nothing. Where the system would not tell the length at the
+// open, any end told later counts as cut: nothing tells a cut apart then.
 struct SampleEnd {
     unsigned long long at = LENGTH_UNKNOWN;
     bool cut = false;

@@ -211,6 +211,59 @@ TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
     EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
 }
 
+// Where the system would not tell the length at the open (statx refused,
+// as an old container's seccomp profile does, and the fstat after the open
+// failing), no later length can tell a cut from the file as it was: a file
+// cut under the run must still not end in "Done!". strace fails the open's
+// fstat (the third on the file, after the examination's two) and holds the
+// first write while the test cuts the file; the run's trace shows that the
+// failed fstat came before the first read.
+TEST(OtherWriters, ACutIsSeenWithTheLengthAtTheOpenUnknown)
+{
+    const fs::path strace = find_strace();
+    if (geteuid() != 0 || strace.empty())
+        GTEST_SKIP() << "needs root, to run the tool as a user who may take no lease, and strace";
+    TempDir dir;
+    const std::string sample = signed_sample(200000);
+    const fs::path file = dir.path / "blind.raw";
+    write_file(file, sample);
+    const fs::path tool = lease_denied(dir.path, file);
+    const fs::path trace = dir.path / "trace";
+
+    bool cut = false;
+    std::thread cutter([&file, &sample, &cut] {
+        // Once the first block has landed, while the run still waits in its
+        // write.
+        for (int tries = 0; tries < 4000 && !cut; ++tries) {
+            std::ifstream in(file, std::ios::binary);
+            const int first = in.get();
+            if (first != std::char_traits<char>::eof() && static_cast<char>(first) != sample[0])
+                cut = truncate(file.c_str(), 100000) == 0;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const ToolRun run = run_zurpa(
+        {"-qqq", "-E", LEAKS_UNCHECKED, "-o", trace.string(), "-u", "nobody", "-e",
+         "trace=read,write,statx,fstat,newfstatat", "-e", "inject=statx:error=ENOSYS", "-e",
+         "inject=fstat,newfstatat:error=EIO:when=3", "-e", "inject=write:delay_exit=2000000:when=1",
+         "-P", file.string(), tool.string(), "blind.raw"},
+        dir.path, {strace, {}});
+    cutter.join();
+
+    const std::string traced = read_file(trace);
+    const std::size_t failed = traced.find("EIO (Input/output error) (INJECTED)");
+    ASSERT_NE(failed, std::string::npos) << traced;
+    ASSERT_LT(failed, traced.find("read(")) << "the failed fstat was not the open's";
+    ASSERT_TRUE(cut) << "the write never landed";
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "BLIND.RAW     Reading... Converting... Writing... "
+                       "Write error! 65535 bytes converted.\n");
+    const std::string after = read_file(file);
+    ASSERT_EQ(after.size(), 100000U);
+    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 65535)) + sample.substr(65535, 34465));
+}
+
 // Sets the kernel's lease-break-time for as long as the object lives.
 struct LeaseBreakTime {
     explicit LeaseBreakTime(const std::string& seconds)

@@ -135,10 +135,13 @@ unsigned long long current_length(int fd)
     return static_cast<unsigned long long>(old.st_size);
 }
 
-// The end at, for a file that was length_at_open long.
+// The end at, for a file that was length_at_open long. A length the
+// system would not tell at the open vouches for nothing: whatever end is
+// told later may be one that another process cut the file to, so it counts
+// as cut (LENGTH_UNKNOWN is above every length).
 SampleEnd end_at(unsigned long long at, unsigned long long length_at_open)
 {
-    return {at, at != LENGTH_UNKNOWN && length_at_open != LENGTH_UNKNOWN && at < length_at_open};
+    return {at, at != LENGTH_UNKNOWN && at < length_at_open};
 }
 
 // The notice must not end the process, which is SIGIO's default, where the
