@@ -168,6 +168,24 @@ TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
     expect_cut_seen(held, file, file, sample, "CUT.RAW      ");
 }
 
+// Cuts file to length once the run's first write has landed (its first
+// byte converted), while strace still holds the run in that write; sets
+// cut when it did.
+std::thread cut_once_written(const fs::path& file, const std::string& sample, off_t length,
+                             bool& cut)
+{
+    return std::thread([&file, &sample, length, &cut] {
+        for (int tries = 0; tries < 4000 && !cut; ++tries) {
+            std::ifstream in(file, std::ios::binary);
+            const int first = in.get();
+            if (first != std::char_traits<char>::eof() && static_cast<char>(first) != sample[0])
+                cut = truncate(file.c_str(), length) == 0;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
 // A cut that lands just after the last write is seen by the length asked
 // after it. strace holds the run there: its first write to the sample
 // returns two seconds late, and meanwhile the test cuts the file.
@@ -183,18 +201,7 @@ TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
     const fs::path tool = lease_denied(dir.path, file);
 
     bool cut = false;
-    std::thread cutter([&file, &sample, &cut] {
-        // Once the write has landed (the first byte converted), while the
-        // run still waits in it.
-        for (int tries = 0; tries < 4000 && !cut; ++tries) {
-            std::ifstream in(file, std::ios::binary);
-            const int first = in.get();
-            if (first != std::char_traits<char>::eof() && static_cast<char>(first) != sample[0])
-                cut = truncate(file.c_str(), 1000) == 0;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    std::thread cutter = cut_once_written(file, sample, 1000, cut);
     const ToolRun run =
         run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-u", "nobody", "-e",
                    "trace=write", "-e", "inject=write:delay_exit=2000000:when=1", "-P",
@@ -231,18 +238,7 @@ TEST(OtherWriters, ACutIsSeenWithTheLengthAtTheOpenUnknown)
     const fs::path trace = dir.path / "trace";
 
     bool cut = false;
-    std::thread cutter([&file, &sample, &cut] {
-        // Once the first block has landed, while the run still waits in its
-        // write.
-        for (int tries = 0; tries < 4000 && !cut; ++tries) {
-            std::ifstream in(file, std::ios::binary);
-            const int first = in.get();
-            if (first != std::char_traits<char>::eof() && static_cast<char>(first) != sample[0])
-                cut = truncate(file.c_str(), 100000) == 0;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    std::thread cutter = cut_once_written(file, sample, 100000, cut);
     const ToolRun run = run_zurpa(
         {"-qqq", "-E", LEAKS_UNCHECKED, "-o", trace.string(), "-u", "nobody", "-e",
          "trace=read,write,statx,fstat,newfstatat", "-e", "inject=statx:error=ENOSYS", "-e",
