@@ -260,9 +260,10 @@ TEST(OtherWriters, ACutIsSeenWithTheLengthAtTheOpenUnknown)
     EXPECT_TRUE(after == unsigned_form(sample.substr(0, 65535)) + sample.substr(65535, 34465));
 }
 
-// Sets the kernel's lease-break-time for as long as the object lives.
+// Sets the kernel's lease-break-time for as long as the object lives, with
+// the machine's lock held all that time.
 struct LeaseBreakTime {
-    explicit LeaseBreakTime(const std::string& seconds)
+    explicit LeaseBreakTime(const std::string& seconds) : lock(true)
     {
         std::ifstream in(FILE_NAME);
         std::getline(in, before);
@@ -281,6 +282,7 @@ struct LeaseBreakTime {
     LeaseBreakTime(const LeaseBreakTime&) = delete;
     LeaseBreakTime& operator=(const LeaseBreakTime&) = delete;
     static constexpr const char* FILE_NAME = "/proc/sys/fs/lease-break-time";
+    LeaseTimeLock lock; // first made, last gone
     std::string before;
     bool set = false;
 };
@@ -438,6 +440,7 @@ INSTANTIATE_TEST_SUITE_P(Stopped, LeaseLost,
 // first run.
 TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
 {
+    const LeaseTimeLock default_time(false);
     TempDir dir;
     const std::string sample = signed_sample(32 << 20);
     const fs::path file = dir.path / "held.raw";

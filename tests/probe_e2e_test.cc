@@ -498,6 +498,7 @@ bool blocked_opening(pid_t pid)
 // answer needs the detector's decision.)
 TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
 {
+    const LeaseTimeLock default_time(false);
     TempDir dir;
     const std::string sample = sound_sample(32 << 20);
     const fs::path file = dir.path / "held.raw";

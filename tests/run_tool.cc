@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,6 +246,28 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     fs::remove_all(path, ignored);
+}
+
+LeaseTimeLock::LeaseTimeLock(bool changing)
+{
+    // Read-only is enough for flock, and lets a user other than the one who
+    // made the file take it.
+    fd = open(FILE_NAME, O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    while (flock(fd, changing ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            fd = -1;
+            return;
+        }
+    }
+}
+
+LeaseTimeLock::~LeaseTimeLock()
+{
+    if (fd >= 0)
+        close(fd);
 }
 
 std::string read_file(const fs::path& file)

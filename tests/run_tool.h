@@ -88,5 +88,20 @@ struct TempDir {
     std::filesystem::path path;
 };
 
+// /proc/sys/fs/lease-break-time is one value for the whole machine, and
+// CTest's RESOURCE_LOCK keeps apart only the tests of one run: two runs on
+// one machine (two clones, a developer's and CI's) would read each other's
+// lowered value. A test that changes it holds this lock exclusively for as
+// long as the change lasts; one that needs a lease to last its default
+// holds it shared. The fault sweep takes the same lock (tests/faults/run).
+struct LeaseTimeLock {
+    explicit LeaseTimeLock(bool changing);
+    ~LeaseTimeLock();
+    LeaseTimeLock(const LeaseTimeLock&) = delete;
+    LeaseTimeLock& operator=(const LeaseTimeLock&) = delete;
+    static constexpr const char* FILE_NAME = "/run/lock/zurpa-lease-break-time.lock";
+    int fd = -1; // -1 where the lock file cannot be had (no /run/lock)
+};
+
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, const std::string& bytes);
