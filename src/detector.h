@@ -13,8 +13,22 @@ enum class SampleForm {
     cannot_tell,          // the evidence does not decide it
 };
 
+// Why a file is cannot tell: the first of these that fits, in this order.
+enum class TellReason {
+    too_short,       // too few bytes for any form to show
+    constant,        // one byte value, or no passage through either zero
+    wide,            // 16-, 24- or 32-bit PCM
+    not_pcm,         // noise, or codes read as bytes: both zeros alike
+    clipped,         // much of it at the rails of the form it leans to
+    both_forms,      // parts that show each form by itself
+    quiet_in_places, // the whole shows a form, a quiet part does not
+    too_faint,       // too few passages through either zero
+};
+
 struct SampleVerdict {
     SampleForm form = SampleForm::cannot_tell;
+    // For cannot tell, why; unused otherwise.
+    TellReason reason = TellReason::too_short;
     // For the two part-way forms: bytes before low are in the first form,
     // bytes from high on in the second; low == high when the boundary is
     // exact. 0 otherwise.

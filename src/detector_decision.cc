@@ -121,7 +121,7 @@ SampleVerdict whole_verdict(const DetectorState& state)
 
 using namespace detector;
 
-SampleVerdict detector_verdict(const DetectorState& state)
+SampleVerdict detector::form_verdict(const DetectorState& state)
 {
     if (state.fed_wrong || state.pass == 0 || wide_samples_seen(state.wide))
         return {};

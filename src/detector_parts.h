@@ -55,5 +55,6 @@ bool decides(unsigned long long support, unsigned long long against);
 bool faint_decides(unsigned long long support, unsigned long long against);
 bool shows_throughout(const DetectorState& state, unsigned reading);
 bool wants_another_pass(DetectorState& state);
+SampleVerdict form_verdict(const DetectorState& state);
 
 } // namespace detector

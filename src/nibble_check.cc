@@ -31,6 +31,7 @@ void count_byte(NibbleCounts& counts, unsigned char byte)
     counts.high[byte >> 4] += kept;
     counts.low[byte & 15U] += kept;
     counts.bytes += kept;
+    counts.edges[((byte >> 7U) ^ byte) & 1U] += 1U - kept;
 }
 
 } // namespace

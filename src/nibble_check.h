@@ -11,6 +11,9 @@ struct NibbleCounts {
     unsigned long long high[16] = {}; // bytes counted by their top nibble
     unsigned long long low[16] = {};  // and by their bottom one
     unsigned long long bytes = 0;     // bytes counted
+    // The bytes left out of those counts: [0] at 0x00 or 0xFF, [1] at 0x7F
+    // or 0x80, each form's silence and the other's rails.
+    unsigned long long edges[2] = {};
 };
 
 // Counts the next count bytes, which start at offset in the file: all of

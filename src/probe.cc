@@ -21,8 +21,8 @@ void help()
     usage(stdout);
     std::printf("Tells whether raw 8-bit samples are signed (Amiga) or unsigned (PC), and\n"
                 "where a conversion that was cut off stopped. It only reads the files.\n"
-                "One line per file: its name, then signed, unsigned, cannot tell,\n"
-                "cannot read, or a part-way answer such as\n"
+                "One line per file: its name, then signed, unsigned, cannot tell\n"
+                "(WHY), cannot read, or a part-way answer such as\n"
                 "  unsigned to byte LO, signed from byte HI\n"
                 "or, where pages of both forms lie scattered (as a power cut may leave\n"
                 "them; restore such a file from its copy),\n"
@@ -38,10 +38,12 @@ void help()
 // What a verdict's line says after the name, and the status it stands for.
 int show(const char* name, const SampleVerdict& verdict)
 {
-    const VerdictWords words = verdict_words(verdict.form);
+    const VerdictWords words = verdict_words(verdict);
     if (words.second != nullptr)
         std::printf("%s: %s to byte %llu, %s from byte %llu\n", name, words.first, verdict.low,
                     words.second, verdict.high);
+    else if (words.reason != nullptr)
+        std::printf("%s: %s (%s)\n", name, words.first, words.reason);
     else
         std::printf("%s: %s\n", name, words.first);
     return words.status;

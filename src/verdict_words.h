@@ -10,11 +10,37 @@ struct VerdictWords {
     const char* second; // a part-way answer's second form, else nullptr:
                         // "FIRST to byte LOW, SECOND from byte HIGH"
     int status;
+    const char* reason = nullptr; // for cannot tell, why: "cannot tell (REASON)"
 };
 
-inline constexpr VerdictWords verdict_words(SampleForm form)
+// Why a file is cannot tell, as the line says it in parentheses; the man
+// page explains each phrase, and scripts may match them.
+inline constexpr const char* reason_words(TellReason reason)
 {
-    switch (form) {
+    switch (reason) {
+    case TellReason::too_short:
+        return "too short";
+    case TellReason::constant:
+        return "silence or a constant";
+    case TellReason::wide:
+        return "16-bit or wider PCM";
+    case TellReason::not_pcm:
+        return "noise or no 8-bit PCM";
+    case TellReason::clipped:
+        return "clipped at the rails";
+    case TellReason::both_forms:
+        return "evidence for both forms";
+    case TellReason::quiet_in_places:
+        return "too quiet in places";
+    case TellReason::too_faint:
+        break;
+    }
+    return "too faint";
+}
+
+inline constexpr VerdictWords verdict_words(const SampleVerdict& verdict)
+{
+    switch (verdict.form) {
     case SampleForm::signed_form:
         return {"signed", nullptr, PROBE_SIGNED};
     case SampleForm::unsigned_form:
@@ -28,5 +54,5 @@ inline constexpr VerdictWords verdict_words(SampleForm form)
     case SampleForm::cannot_tell:
         break;
     }
-    return {"cannot tell", nullptr, PROBE_CANNOT_TELL};
+    return {"cannot tell", nullptr, PROBE_CANNOT_TELL, reason_words(verdict.reason)};
 }

@@ -72,15 +72,18 @@ TEST_P(ProbeLines, OneLineAndTheStatus)
     EXPECT_EQ(run.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ProbeLines,
-    testing::Values(FileCase{"noise", noise_sample(100000), "cannot tell", 3},
-                    FileCase{"empty", "", "cannot tell", 3},
-                    FileCase{"silence", std::string(100000, '\0'), "cannot tell", 3},
-                    FileCase{"unsigned_silence", std::string(100000, '\x80'), "cannot tell", 3},
-                    FileCase{"signed", sound_sample(300000), "signed", 0},
-                    FileCase{"unsigned", unsigned_form(sound_sample(300000)), "unsigned", 1}),
-    case_label);
+INSTANTIATE_TEST_SUITE_P(Files, ProbeLines,
+                         testing::Values(FileCase{"noise", noise_sample(100000),
+                                                  "cannot tell (noise or no 8-bit PCM)", 3},
+                                         FileCase{"empty", "", "cannot tell (too short)", 3},
+                                         FileCase{"silence", std::string(100000, '\0'),
+                                                  "cannot tell (silence or a constant)", 3},
+                                         FileCase{"unsigned_silence", std::string(100000, '\x80'),
+                                                  "cannot tell (silence or a constant)", 3},
+                                         FileCase{"signed", sound_sample(300000), "signed", 0},
+                                         FileCase{"unsigned", unsigned_form(sound_sample(300000)),
+                                                  "unsigned", 1}),
+                         case_label);
 
 struct CutCase {
     const char* label;
@@ -150,17 +153,20 @@ TEST_P(ProbeMany, LinesInOrderAndTheLargestStatus)
 INSTANTIATE_TEST_SUITE_P(
     Files, ProbeMany,
     testing::Values(
-        ManyCase{"cannot_tell_twice",
-                 {"noise.raw", "empty.raw"},
-                 "noise.raw: cannot tell\nempty.raw: cannot tell\n",
-                 3},
+        ManyCase{
+            "cannot_tell_twice",
+            {"noise.raw", "empty.raw"},
+            "noise.raw: cannot tell (noise or no 8-bit PCM)\nempty.raw: cannot tell (too short)\n",
+            3},
         ManyCase{"cannot_read_in_the_middle",
                  {"noise.raw", "missing.raw", "empty.raw"},
-                 "noise.raw: cannot tell\nmissing.raw: cannot read\nempty.raw: cannot tell\n",
+                 "noise.raw: cannot tell (noise or no 8-bit PCM)\nmissing.raw: cannot "
+                 "read\nempty.raw: cannot tell (too short)\n",
                  4},
         ManyCase{"the_same_file_twice",
                  {"noise.raw", "noise.raw"},
-                 "noise.raw: cannot tell\nnoise.raw: cannot tell\n",
+                 "noise.raw: cannot tell (noise or no 8-bit PCM)\nnoise.raw: cannot tell (noise or "
+                 "no 8-bit PCM)\n",
                  3},
         ManyCase{"signed_then_unsigned",
                  {"signed.raw", "unsigned.raw"},
@@ -172,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         ManyCase{"signed_and_cannot_tell",
                  {"signed.raw", "noise.raw"},
-                 "signed.raw: signed\nnoise.raw: cannot tell\n",
+                 "signed.raw: signed\nnoise.raw: cannot tell (noise or no 8-bit PCM)\n",
                  3}),
     case_label);
 
@@ -301,8 +307,8 @@ TEST(ProbeHeaders, AHeaderRanksBetweenCannotTellAndCannotRead)
     const std::vector<Row> rows = {
         {{"HEAD.GZ"}, header, 6},
         {{"SIGNED.RAW", "HEAD.GZ"}, "SIGNED.RAW: signed\n" + header, 6},
-        {{"HEAD.GZ", "NOISE.RAW"}, header + "NOISE.RAW: cannot tell\n", 6},
-        {{"NOISE.RAW", "HEAD.GZ"}, "NOISE.RAW: cannot tell\n" + header, 6},
+        {{"HEAD.GZ", "NOISE.RAW"}, header + "NOISE.RAW: cannot tell (noise or no 8-bit PCM)\n", 6},
+        {{"NOISE.RAW", "HEAD.GZ"}, "NOISE.RAW: cannot tell (noise or no 8-bit PCM)\n" + header, 6},
         {{"HEAD.GZ", "MISSING.RAW"}, header + "MISSING.RAW: cannot read\n", 4},
         {{"MISSING.RAW", "HEAD.GZ"}, "MISSING.RAW: cannot read\n" + header, 4},
     };
@@ -368,14 +374,20 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"help", {"--help"}, 0, USAGE, true, ""},
         OptionCase{"help_after_a_file", {"noise.raw", "--help"}, 0, USAGE, true, ""},
         OptionCase{"version", {"--version"}, 0, "zurpa-probe " ZURPA_VERSION "\n", false, ""},
-        OptionCase{"end_of_options", {"--", "--help"}, 3, "--help: cannot tell\n", false, ""},
+        OptionCase{"end_of_options",
+                   {"--", "--help"},
+                   3,
+                   "--help: cannot tell (noise or no 8-bit PCM)\n",
+                   false,
+                   ""},
         OptionCase{"options_before_the_end",
                    {"noise.raw", "--", "--"},
                    4,
-                   "noise.raw: cannot tell\n--: cannot read\n",
+                   "noise.raw: cannot tell (noise or no 8-bit PCM)\n--: cannot read\n",
                    false,
                    ""},
-        OptionCase{"a_dash_is_a_name", {"-"}, 3, "-: cannot tell\n", false, ""}),
+        OptionCase{
+            "a_dash_is_a_name", {"-"}, 3, "-: cannot tell (noise or no 8-bit PCM)\n", false, ""}),
     case_label);
 
 struct RefusalCase {
@@ -421,8 +433,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"null_device", "/dev/null", {}, "/dev/null: cannot read\n", 4},
         RefusalCase{"proc_file", "/proc/self/status", {}, "/proc/self/status: cannot read\n", 4},
         RefusalCase{"fifo", "pipe.raw", make_fifo, "pipe.raw: cannot read\n", 4},
-        RefusalCase{"read_only_file", "ro.raw", make_read_only, "ro.raw: cannot tell\n", 3},
-        RefusalCase{"link_to_a_file", "link.raw", make_link, "link.raw: cannot tell\n", 3}),
+        RefusalCase{"read_only_file", "ro.raw", make_read_only,
+                    "ro.raw: cannot tell (noise or no 8-bit PCM)\n", 3},
+        RefusalCase{"link_to_a_file", "link.raw", make_link,
+                    "link.raw: cannot tell (noise or no 8-bit PCM)\n", 3}),
     case_label);
 
 // A file that another process holds open and locked, as a zurpa run does
@@ -437,7 +451,7 @@ TEST(ProbeHeld, ALockedFileIsRead)
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     const ToolRun run = run_probe({"locked.raw"}, dir.path);
     close(holder);
-    EXPECT_EQ(run.out, "locked.raw: cannot tell\n");
+    EXPECT_EQ(run.out, "locked.raw: cannot tell (noise or no 8-bit PCM)\n");
     EXPECT_EQ(run.status, 3);
 }
 
@@ -635,7 +649,8 @@ TEST(ProbeNames, ShownAsGivenWithZurpasSafety)
             const ToolRun zurpa = run_zurpa({name.name}, dir.path, zurpa_options);
             const ToolRun probe = run_probe({name.name}, dir.path, in_locale);
             const std::string& shown = std::string(locale) == "C" ? name.c : name.utf8;
-            EXPECT_EQ(probe.out, shown + ": cannot tell\n") << locale << ", " << name.name;
+            EXPECT_EQ(probe.out, shown + ": cannot tell (too short)\n")
+                << locale << ", " << name.name;
             const std::size_t phases = zurpa.out.find(" Reading... ");
             ASSERT_NE(phases, std::string::npos) << zurpa.out;
             std::string zurpa_shown = zurpa.out.substr(0, phases);

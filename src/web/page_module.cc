@@ -87,9 +87,11 @@ void put_part_way(const char* first, const char* second, const SampleVerdict& ve
 // The same words and status as zurpa-probe's line, from the same table.
 int answer(const SampleVerdict& verdict)
 {
-    const VerdictWords words = verdict_words(verdict.form);
+    const VerdictWords words = verdict_words(verdict);
     if (words.second != nullptr)
         put_part_way(words.first, words.second, verdict);
+    else if (words.reason != nullptr)
+        put(put(put(put(answer_text, words.first), " ("), words.reason), ")");
     else
         put(answer_text, words.first);
     return words.status;

@@ -7,6 +7,7 @@
 # loop, CONVERT.CMD and CONVERT.BAT are held to the same words.
 #
 # The file with an IFF header and the mixed one are answered "cannot tell"
+# with a reason
 # by a probe that does not know those answers yet, and by their own answer
 # by one that does; either way the recipe must leave them untouched, and
 # list them with the advice that goes with the answer it got.
@@ -117,7 +118,7 @@ samples_check() { # label, folder, folder of originals, output file
         case $name:${answer[$name.raw]:-} in
         *:) want= ;;
         locked:*) want=$advice_refused ;;
-        *:"cannot tell") want=$advice_cannot_tell ;;
+        *:"cannot tell ("*")") want=$advice_cannot_tell ;;
         cut:* | mixed:*) want=$advice_part_way ;;
         header:*) want=$advice_header ;;
         *) want= ;;
@@ -130,11 +131,11 @@ samples_check() { # label, folder, folder of originals, output file
     done
     # The answers that do not depend on what the probe has learnt since.
     [[ ${answer[cut.raw]:-} == "unsigned to byte "* ]] || fail "$label: cut.raw's answer: ${answer[cut.raw]:-}"
-    [[ ${answer[noise.raw]:-} == "cannot tell" ]] || fail "$label: noise.raw's answer: ${answer[noise.raw]:-}"
+    [[ ${answer[noise.raw]:-} == "cannot tell (noise or no 8-bit PCM)" ]] || fail "$label: noise.raw's answer: ${answer[noise.raw]:-}"
     [[ -n ${samples_no_locked:-} || ${answer[locked.raw]:-} == "signed" ]] ||
         fail "$label: locked.raw's answer: ${answer[locked.raw]:-}"
     case ${answer[header.raw]:-} in
-    "cannot tell" | *8SVX*) ;;
+    "cannot tell ("*")" | *8SVX*) ;;
     *) fail "$label: header.raw's answer: ${answer[header.raw]:-}" ;;
     esac
     if ((${#answer[@]} == listed)); then ok "$label: $listed files listed"; else fail "$label: ${#answer[@]} files listed"; fi
