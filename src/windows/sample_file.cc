@@ -65,9 +65,16 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
 
 SampleEnd sample_end(Sample& sample)
 {
-    // Denied to other writers from the open on, the file keeps the length
-    // it had then: no call a block.
-    return {sample.length_at_open, false};
+    // The open denies other Windows programs the file for writing, but not
+    // what share modes do not reach: a Linux process under Wine, another
+    // machine's side of a network share. So the length is asked of the
+    // handle each time, as the file system has it now.
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(sample.stream)));
+    LARGE_INTEGER size{};
+    if (file == INVALID_HANDLE_VALUE || GetFileSizeEx(file, &size) == 0 || size.QuadPart < 0)
+        return {};
+    const auto at = static_cast<unsigned long long>(size.QuadPart);
+    return {at, at < sample.length_at_open};
 }
 
 std::size_t write_sample(Sample& sample, const unsigned char* bytes, std::size_t count)
