@@ -25,6 +25,7 @@ const canWriteInPlace =
     typeof FileSystemFileHandle === "function" &&
     typeof FileSystemFileHandle.prototype.createWritable === "function";
 const canSaveInPieces = typeof window.showSaveFilePicker === "function";
+const canSaveToFolder = typeof window.showDirectoryPicker === "function";
 
 let module = null; // the instance's exports, once loaded
 let heap = null; // its memory, as bytes
@@ -125,6 +126,7 @@ function addFile(file, handle) {
         name: file.name,
         status: null,
         answer: "",
+        tried: false, // converting them all tried this file
         wave: null, // the columns of the view shown
         view: { first: 0, last: file.size },
         source: null, // the playing sound, if any
@@ -193,6 +195,7 @@ function setBusy(row, busy, label) {
         button.disabled = busy || button.dataset.off === "1";
     }
     row.element.setAttribute("aria-busy", busy ? "true" : "false");
+    updateAll();
 }
 
 function setProgress(row, done, total, label) {
@@ -273,6 +276,7 @@ function showAnswer(row) {
     };
     e.dataset.kind = kinds[row.status] || "other";
     updateConvert(row);
+    updateAll();
 }
 
 // A column per pixel, or per byte when the view holds fewer bytes than
@@ -468,18 +472,29 @@ function updateConvert(row) {
     const name = row.name;
     let allowed = false;
     let reason = "";
-    anyway.hidden = row.status !== CANNOT_TELL;
+    // Only a signed file is offered the usual conversion. Any other file is
+    // converted only when the box is ticked, so that a click meant for
+    // another row never turns a PC file into an Amiga one.
+    const asked = row.status === UNSIGNED || row.status === CANNOT_TELL;
+    anyway.hidden = !asked;
+    button.classList.toggle("secondary", row.status !== SIGNED);
     switch (row.status) {
         case SIGNED:
             allowed = true;
             button.textContent = "Convert to unsigned (PC)";
             break;
         case UNSIGNED:
-            allowed = true;
+            allowed = $(".anyway", e).checked;
+            $(".anyway-text", e).textContent = "Convert it to signed (Amiga) anyway";
             button.textContent = "Convert to signed (Amiga)";
+            reason = allowed
+                ? "Every byte will lose 128: this unsigned sample becomes signed, the Amiga's form."
+                : "Already unsigned, the form PC software plays: it needs no conversion. To make " +
+                  "an Amiga (signed) sample of it, tick the box.";
             break;
         case CANNOT_TELL:
             allowed = $(".anyway", e).checked;
+            $(".anyway-text", e).textContent = "Convert this file anyway";
             button.textContent = "Convert anyway";
             reason = allowed
                 ? "Every byte will gain 128: a signed sample becomes unsigned, an unsigned one signed."
@@ -513,17 +528,37 @@ function updateConvert(row) {
             `allows for files up to ${formatBytes(MEMORY_COPY_LIMIT)}. Chromium-based browsers ` +
             "(Chrome, Edge) write any size in pieces.";
     }
+    const copy = copyName(row);
     const plans = {
         "in-place": `Writes the converted bytes back into ${name}, where it lies, once you allow it.`,
-        save: `Saves a converted copy: you pick where, the name ${name} is suggested. ${name} itself is not changed.`,
-        download: `Saves a converted copy named ${name} among your downloads. The file you picked is not changed.`,
+        save: `Saves a converted copy: you pick where, the name ${copy} is suggested. ${name} itself is not changed.`,
+        download: `Saves a converted copy named ${copy} among your downloads. The file you picked is not changed.`,
         "too-large": "",
     };
-    how.textContent = allowed || row.status === CANNOT_TELL ? plans[plan] : "";
+    how.textContent = allowed || asked ? plans[plan] : "";
     why.textContent = reason;
-    button.hidden = !(allowed || row.status === CANNOT_TELL);
+    button.hidden = !(allowed || asked);
     button.dataset.off = allowed ? "0" : "1";
     button.disabled = !allowed;
+}
+
+// A copy's suggested name says the form it is saved in, so that it is not
+// mistaken for the file it was made from: the .s8 and .u8 endings that
+// SoX and others read as the form swap; any other name gains a word before
+// its ending. A file whose form the probe could not tell is only "flipped".
+function copyName(row) {
+    const { name } = row;
+    const dot = name.lastIndexOf(".");
+    const stem = dot > 0 ? name.slice(0, dot) : name;
+    const ending = dot > 0 ? name.slice(dot) : "";
+    const swaps = { SIGNED: [".s8", ".u8"], UNSIGNED: [".u8", ".s8"] };
+    const swap = row.status === SIGNED ? swaps.SIGNED : row.status === UNSIGNED ? swaps.UNSIGNED : null;
+    if (swap && ending.toLowerCase() === swap[0]) {
+        const upper = ending === ending.toUpperCase();
+        return stem + (upper ? swap[1].toUpperCase() : swap[1]);
+    }
+    const word = { [SIGNED]: "-unsigned", [UNSIGNED]: "-signed" }[row.status] || "-flipped";
+    return stem + word + ending;
 }
 
 async function convert(row) {
@@ -561,22 +596,31 @@ async function flipPieces(row, file, label, put) {
     for (const done of writing) await done;
 }
 
-async function convertInPlace(row, result) {
-    const { handle } = row;
+// Whether the page may write the row's file, asked of the user where it
+// has not been allowed yet; the refusal is told in the row.
+async function mayWrite(row, result) {
     try {
         const options = { mode: "readwrite" };
-        if ((await handle.queryPermission(options)) !== "granted" &&
-            (await handle.requestPermission(options)) !== "granted") {
+        if ((await row.handle.queryPermission(options)) !== "granted" &&
+            (await row.handle.requestPermission(options)) !== "granted") {
             result.textContent = `Not converted: the page may not write ${row.name}. Nothing was changed.`;
-            return;
+            return false;
         }
     } catch (error) {
         result.textContent = `Not converted: ${error.name}: ${error.message}. Nothing was changed.`;
-        return;
+        return false;
     }
-    await inTurn(async () => {
+    return true;
+}
+
+// Converts the file where it lies; true once the new bytes are in it.
+async function convertInPlace(row, result, allowed) {
+    const { handle } = row;
+    if (!(allowed ?? (await mayWrite(row, result)))) return false;
+    const done = await inTurn(async () => {
         setBusy(row, true, "Converting");
         let writable = null;
+        let converted = false;
         try {
             const file = await handle.getFile();
             // Chromium's writable stream fills a copy beside the file and
@@ -589,6 +633,7 @@ async function convertInPlace(row, result) {
             writable = null;
             row.file = await handle.getFile();
             result.textContent = `Done: ${row.name} is converted where it lies.`;
+            converted = true;
         } catch (error) {
             if (writable) await writable.abort().catch(() => {});
             result.textContent =
@@ -597,24 +642,31 @@ async function convertInPlace(row, result) {
                 "so the disk needs free space for one more copy of the file.";
         }
         setBusy(row, false);
+        return converted;
     });
     announce(`${row.name}: ${result.textContent}`);
     // The file's new form, told by the probe again.
-    return inTurn(() => probe(row));
+    await inTurn(() => probe(row));
+    return done;
 }
 
-async function saveInPieces(row, result) {
-    let target;
-    try {
-        target = await window.showSaveFilePicker({ suggestedName: row.name });
-    } catch (error) {
-        result.textContent =
-            error.name === "AbortError" ? "Not saved: no place was picked." : `Not saved: ${error.name}: ${error.message}`;
-        return;
+// Saves a converted copy where the user picks, or into the file handle
+// given; true once the copy is whole.
+async function saveInPieces(row, result, given) {
+    let target = given;
+    if (!target) {
+        try {
+            target = await window.showSaveFilePicker({ suggestedName: copyName(row) });
+        } catch (error) {
+            result.textContent =
+                error.name === "AbortError" ? "Not saved: no place was picked." : `Not saved: ${error.name}: ${error.message}`;
+            return false;
+        }
     }
-    await inTurn(async () => {
+    const saved = await inTurn(async () => {
         setBusy(row, true, "Saving a converted copy");
         let writable = null;
+        let whole = false;
         try {
             writable = await target.createWritable();
             await flipPieces(row, row.file, "Saving a converted copy", (bytes, at) =>
@@ -622,6 +674,7 @@ async function saveInPieces(row, result) {
             await writable.close();
             writable = null;
             result.textContent = `Done: a converted copy of ${row.name} is saved as ${target.name}.`;
+            whole = true;
         } catch (error) {
             if (writable) await writable.abort().catch(() => {});
             result.textContent =
@@ -629,12 +682,39 @@ async function saveInPieces(row, result) {
                 "its place and swaps it in at the end: the disk needs free space for the copy.";
         }
         setBusy(row, false);
+        return whole;
     });
     announce(`${row.name}: ${result.textContent}`);
+    return saved;
+}
+
+// A new file of the copy's name in the folder picked for them all; an
+// existing file of that name is left alone and the copy is not saved.
+async function copyInFolder(row, result, folder) {
+    const name = copyName(row);
+    try {
+        await folder.getFileHandle(name);
+        result.textContent = `Not saved: ${name} is already in that folder, and is left as it is.`;
+        return false;
+    } catch (error) {
+        if (error.name !== "NotFoundError") {
+            result.textContent = `Not saved: ${error.name}: ${error.message}`;
+            return false;
+        }
+    }
+    let target;
+    try {
+        target = await folder.getFileHandle(name, { create: true });
+    } catch (error) {
+        result.textContent = `Not saved: ${error.name}: ${error.message}`;
+        return false;
+    }
+    return saveInPieces(row, result, target);
 }
 
 async function download(row, result) {
     setBusy(row, true, "Making a converted copy");
+    let saved = false;
     try {
         const parts = [];
         await flipPieces(row, row.file, "Making a converted copy", async (bytes) => {
@@ -644,18 +724,144 @@ async function download(row, result) {
         const url = URL.createObjectURL(blob);
         const link = document.createElement("a");
         link.href = url;
-        link.download = row.name;
+        link.download = copyName(row);
         link.hidden = true;
         document.body.append(link);
         link.click();
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 60000);
-        result.textContent = `Done: a converted copy named ${row.name} is among your downloads.`;
+        result.textContent = `Done: a converted copy named ${link.download} is among your downloads.`;
+        saved = true;
     } catch (error) {
         result.textContent = `Not saved: ${error.name}: ${error.message}`;
     }
     setBusy(row, false);
     announce(`${row.name}: ${result.textContent}`);
+    return saved;
+}
+
+// ---- All files at once -----------------------------------------------
+
+// What to do with each file that converting them all leaves, in the words
+// of the command-line recipes' list.
+const STILL_WHAT = {
+    [PART_WAY]: "restore it from its copy, then convert that",
+    [CANNOT_TELL]: "play it both ways; convert it by hand if it sounds right as signed",
+    [CANNOT_READ]: "could not be read: check the file and pick it again",
+    [HEADER]: "use a program that reads its format",
+};
+
+let allRunning = false;
+
+function rowBusy(row) {
+    return row.status === null || row.element.getAttribute("aria-busy") === "true";
+}
+
+function updateAll() {
+    $("#all").hidden = rows.length < 2;
+    const signed = rows.filter((row) => row.status === SIGNED);
+    const plans = signed.map(convertPlan);
+    const places = plans.filter((plan) => plan === "in-place").length;
+    const copies = plans.filter((plan) => plan === "save" || plan === "download").length;
+    const where = canSaveToFolder
+        ? "saved in one folder that you pick"
+        : canSaveInPieces
+          ? "each saved where you pick"
+          : "among your downloads";
+    const parts = [];
+    if (places > 0) parts.push(`${places} where ${places === 1 ? "it lies" : "they lie"}`);
+    if (copies > 0) parts.push(`${copies} as ${copies === 1 ? "a converted copy" : "converted copies"} ${where}`);
+    const tooLarge = signed.length - places - copies;
+    if (tooLarge > 0) parts.push(`${tooLarge} too large for a copy in this browser, left`);
+    $("#all-how").textContent =
+        signed.length === 0
+            ? "No file here is signed: there is nothing to convert."
+            : `Converts the ${signed.length === 1 ? "file" : `${signed.length} files`} that the probe ` +
+              `calls signed: ${parts.join(", ")}. Every other file is left as it is, and listed ` +
+              "with what to do.";
+    $("#convert-all").disabled = allRunning || signed.length === 0 || rows.some(rowBusy);
+}
+
+// The files that converting them all left, with what to do with each: all
+// but those it converted and those already unsigned.
+function showStill(converted) {
+    const list = $("#still");
+    list.replaceChildren();
+    for (const row of rows) {
+        if (converted.has(row)) continue;
+        let what = STILL_WHAT[row.status];
+        if (row.status === SIGNED || (row.status === UNSIGNED && row.tried)) {
+            what = $(".result", row.element).textContent || "not converted";
+        } else if (row.status === UNSIGNED) {
+            continue;
+        }
+        const item = document.createElement("li");
+        const line = document.createElement("span");
+        line.textContent = `${row.name}: ${row.answer}`;
+        const advice = document.createElement("span");
+        advice.className = "still-what";
+        advice.textContent = what || "not converted";
+        item.append(line, advice);
+        list.append(item);
+    }
+    $("#still-box").hidden = list.children.length === 0;
+    return list.children.length;
+}
+
+async function convertAll() {
+    const chosen = rows.filter((row) => row.status === SIGNED);
+    if (chosen.length === 0) return;
+    allRunning = true;
+    updateAll();
+    const converted = new Set();
+    for (const row of rows) row.tried = false;
+    for (const row of chosen) {
+        stop(row);
+        row.tried = true;
+        $(".result", row.element).textContent = "";
+    }
+    // Every permission and the folder first, while the click still counts
+    // as the user's own.
+    const allowed = new Map();
+    for (const row of chosen.filter((r) => convertPlan(r) === "in-place")) {
+        allowed.set(row, await mayWrite(row, $(".result", row.element)));
+    }
+    let folder = null;
+    let noFolder = "";
+    if (canSaveToFolder && chosen.some((row) => convertPlan(row) === "save")) {
+        try {
+            folder = await window.showDirectoryPicker({ mode: "readwrite" });
+        } catch (error) {
+            noFolder =
+                error.name === "AbortError" ? "Not saved: no folder was picked." : `Not saved: ${error.name}: ${error.message}`;
+        }
+    }
+    for (const row of chosen) {
+        const result = $(".result", row.element);
+        const plan = convertPlan(row);
+        let done = false;
+        if (plan === "in-place") {
+            done = await convertInPlace(row, result, allowed.get(row));
+        } else if (plan === "save" && folder) {
+            done = await copyInFolder(row, result, folder);
+        } else if (plan === "save" && noFolder) {
+            result.textContent = noFolder;
+        } else if (plan === "save") {
+            done = await saveInPieces(row, result);
+        } else if (plan === "download") {
+            done = await inTurn(() => download(row, result));
+        } else {
+            result.textContent = $(".why", row.element).textContent;
+        }
+        if (done) converted.add(row);
+    }
+    allRunning = false;
+    const left = showStill(converted);
+    $("#all-result").textContent =
+        `Converted ${converted.size} of ${chosen.length} signed file${chosen.length === 1 ? "" : "s"}; ` +
+        `${left} file${left === 1 ? "" : "s"} still to decide.`;
+    announce($("#all-result").textContent);
+    updateAll();
 }
 
 // ---- Picking files ---------------------------------------------------
@@ -733,6 +939,7 @@ async function start() {
         input.value = "";
     });
     $("#open").addEventListener("click", pickInPlace);
+    $("#convert-all").addEventListener("click", convertAll);
     const drop = $("#drop");
     drop.addEventListener("dragover", (event) => {
         event.preventDefault();

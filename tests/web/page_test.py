@@ -110,6 +110,20 @@ def headers(body):
             "voice.zip": packed.getvalue(), "voice.s8.gz": gzip.compress(body, mtime=0)}
 
 
+# The name each converted copy is saved under: the .s8 and .u8 endings swap
+# with the form, other names say the new form, or "flipped" where the probe
+# could not tell it.
+COPY_NAMES = {
+    "ping.s8": "ping.u8",
+    "tones.s8": "tones.u8",
+    "tones.u8": "tones.s8",
+    "KICK": "KICK-unsigned",
+    "LOUD.S8": "LOUD.U8",
+    "noise.raw": "noise-flipped.raw",
+    "empty.raw": "empty-flipped.raw",
+    "large.raw": "large-flipped.raw",
+}
+
 LARGE_SIZE = 600 * 1024 * 1024  # past the 512 MiB that a whole-Blob read failed on
 LARGE_SOUND_AT = 300 * 1024 * 1024
 VANISHING = "vanishing.raw"
@@ -134,6 +148,8 @@ def make_files(folder):
         "mixed.raw": mixed,
         "noise.raw": noise(100000),
         "empty.raw": b"",
+        "KICK": tones[:BLOCK],  # an Amiga name: no ending
+        "LOUD.S8": tones[BLOCK : 2 * BLOCK],
     }
     files.update(headers(tones[:40000]))
     for name, data in files.items():
@@ -369,11 +385,14 @@ def file_run(folder, expected, names, converted, work):
                 continue
             check(row["answer"] == answer and row["title"] == f"{name}: {answer}",
                   f"file://: {name}: \"{row['answer']}\", as zurpa-probe says", f"zurpa-probe: \"{answer}\"")
-            if status in (0, 1):
-                plan_said = f"converted copy named {name} among your downloads" in row["how"]
-                check(row["button"] and plan_said, f"file://: {name} may be converted, into a download, said before the click")
-            elif status == 3:
-                check(not row["button"] and row["anyway"], f"file://: {name}, cannot tell: converts only when asked")
+            if status == 0:
+                plan_said = f"converted copy named {COPY_NAMES[name]} among your downloads" in row["how"]
+                check(row["button"] and plan_said,
+                      f"file://: {name} may be converted, into a download named {COPY_NAMES[name]}, said before the click",
+                      row["how"])
+            elif status in (1, 3):
+                check(not row["button"] and row["anyway"],
+                      f"file://: {name}, {answer}: converts only when asked, by a box and a secondary button")
             else:
                 check(not row["button"] and row["why"].startswith("Not converted"),
                       f"file://: {name} is not converted, and the row says why", row["why"])
@@ -388,16 +407,18 @@ def file_run(folder, expected, names, converted, work):
             if status not in (0, 1, 3) or name == "large.raw":
                 continue
             element = row_element(driver, name)
-            if status == 3:
-                element.find_element(By.CSS_SELECTOR, ".anyway").click()
             button = element.find_element(By.CSS_SELECTOR, ".convert")
+            primary = "secondary" not in button.get_attribute("class").split()
+            check(primary == (status == 0), f"file://: {name}: the convert button is primary only for a signed file")
+            if status in (1, 3):
+                element.find_element(By.CSS_SELECTOR, ".anyway").click()
             if not check(button.is_enabled(), f"file://: {name}: the convert button is live"):
                 continue
             button.click()
             size = os.path.getsize(os.path.join(folder, name))
-            path = wait_for_download(downloads, name, size, 60)
+            path = wait_for_download(downloads, COPY_NAMES[name], size, 60)
             check(path is not None and same_file(path, converted[name]),
-                  f"file://: {name}: the saved copy is what zurpa makes")
+                  f"file://: {name}: the copy saved as {COPY_NAMES[name]} is what zurpa makes")
         element = row_element(driver, "ping.s8")
         ink = canvas_ink(driver, element)
         check(ink[0] > 2000 and ink[1] > 2000, f"file://: ping.s8's waveform drawn in both readings (pixels {ink})")
@@ -457,8 +478,8 @@ def file_run(folder, expected, names, converted, work):
                 new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));""")
         if check(rows_done(driver, len(names) + 1, 60), "file://: a dropped file gets a row and its answer"):
             dropped = row_state(driver)[-1]
-            check(dropped["title"] == f"tones.u8: {expected['tones.u8'][0]}" and "among your downloads" in dropped["how"],
-                  "file://: the dropped tones.u8: zurpa-probe's answer, and a download said before the click", str(dropped))
+            check(dropped["title"] == f"tones.u8: {expected['tones.u8'][0]}" and dropped["anyway"] and not dropped["button"],
+                  "file://: the dropped tones.u8: zurpa-probe's answer, converted only when asked", str(dropped))
         others, blobs = requests_out(driver, url)
         check(others == [], f"file://: no request leaves the page ({blobs} to its own blob: copies)", str(others))
         policy_checks(driver, "file://")
@@ -481,8 +502,10 @@ def opfs_put(driver, name, data):
         const [name, text, done] = arguments;
         (async () => {
             const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-            const root = await navigator.storage.getDirectory();
-            const handle = await root.getFileHandle(name, { create: true });
+            let folder = await navigator.storage.getDirectory();
+            const parts = name.split("/");
+            for (const part of parts.slice(0, -1)) folder = await folder.getDirectoryHandle(part, { create: true });
+            const handle = await folder.getFileHandle(parts[parts.length - 1], { create: true });
             const writable = await handle.createWritable();
             await writable.write(bytes);
             await writable.close();
@@ -494,8 +517,10 @@ def opfs_get(driver, name):
     text = driver.execute_async_script("""
         const [name, done] = arguments;
         (async () => {
-            const root = await navigator.storage.getDirectory();
-            const file = await (await root.getFileHandle(name)).getFile();
+            let folder = await navigator.storage.getDirectory();
+            const parts = name.split("/");
+            for (const part of parts.slice(0, -1)) folder = await folder.getDirectoryHandle(part);
+            const file = await (await folder.getFileHandle(parts[parts.length - 1])).getFile();
             const bytes = new Uint8Array(await file.arrayBuffer());
             let text = "";
             for (let i = 0; i < bytes.length; i += 32768) {
@@ -560,7 +585,7 @@ def http_run(folder, expected, converted, work):
             check(row["answer"] == answer, f"http: {name}: \"{row['answer']}\", as zurpa-probe says", answer)
             check(f"back into {name}, where it lies" in row["how"], f"http: {name}: in place, said before the click", row["how"])
             element = row_element(driver, name)
-            if status == 3:
+            if status in (1, 3):
                 element.find_element(By.CSS_SELECTOR, ".anyway").click()
             element.find_element(By.CSS_SELECTOR, ".convert").click()
             result = element.find_element(By.CSS_SELECTOR, ".result")
@@ -591,7 +616,7 @@ def http_run(folder, expected, converted, work):
             answer, status = expected[name]
             if status not in (0, 1, 3):
                 continue
-            if status == 3:
+            if status in (1, 3):
                 element.find_element(By.CSS_SELECTOR, ".anyway").click()
             element.find_element(By.CSS_SELECTOR, ".convert").click()
             result = element.find_element(By.CSS_SELECTOR, ".result")
@@ -599,15 +624,89 @@ def http_run(folder, expected, converted, work):
             check(result.text.startswith("Done"), f"http: {name}: a converted copy saved", result.text)
             if name == "large.raw":
                 spans, want = windows_digest(converted[name], LARGE_SIZE)
-                got = opfs_digest(driver, "copy-" + name, spans)
+                got = opfs_digest(driver, "copy-" + COPY_NAMES[name], spans)
                 check(got == [LARGE_SIZE] + want, f"http: {name}: the saved copy has zurpa's bytes at its start, sound and end, and its length")
             else:
                 with open(converted[name], "rb") as f:
-                    check(opfs_get(driver, "copy-" + name) == f.read(), f"http: {name}: the saved copy is what zurpa makes")
+                    check(opfs_get(driver, "copy-" + COPY_NAMES[name]) == f.read(),
+                          f"http: {name}: the copy saved as {COPY_NAMES[name]}, as suggested, is what zurpa makes")
         others, blobs = requests_out(driver, url)
         check(others == [] and blobs == 0, "http: no request leaves the page", str(others))
         check(Quiet.served == ["/zurpa.html"], f"http: the server saw the page's own load alone ({Quiet.served})")
         policy_checks(driver, "http")
+    finally:
+        driver.quit()
+        server.shutdown()
+
+
+def all_run(folder, expected, converted, work):
+    """Converting every signed file with one click: in place where the page
+    may write, as copies in one picked folder otherwise, an existing copy
+    left alone, every other file left and listed with what to do."""
+    served = os.path.join(work, "served-all")
+    os.makedirs(served)
+    shutil.copyfile(PAGE, os.path.join(served, "zurpa.html"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=served))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/zurpa.html"
+    driver = browser(os.path.join(work, "downloads-all"))
+    # In place: a signed file and one of each other answer. As copies,
+    # through the file input: two signed files, one of whose copy names is
+    # already taken in the folder picked.
+    in_place = ["ping.s8", "tones.u8", "noise.raw", "cut-off.raw", "voice.wav"]
+    copies = ["tones.s8", "KICK"]
+    taken = b"a file of the user's own"
+    try:
+        load(driver, url)
+        originals = {}
+        for name in in_place:
+            with open(os.path.join(folder, name), "rb") as f:
+                originals[name] = f.read()
+            opfs_put(driver, name, originals[name])
+        opfs_put(driver, "copies/" + COPY_NAMES["KICK"], taken)
+        driver.execute_script("""
+            const names = arguments[0];
+            window.showOpenFilePicker = async () => {
+                const root = await navigator.storage.getDirectory();
+                return Promise.all(names.map((n) => root.getFileHandle(n)));
+            };
+            window.showDirectoryPicker = async () =>
+                (await navigator.storage.getDirectory()).getDirectoryHandle("copies");""", in_place)
+        driver.find_element(By.ID, "open").click()
+        driver.find_element(By.ID, "files").send_keys("\n".join(os.path.join(folder, n) for n in copies))
+        check(rows_done(driver, len(in_place) + len(copies), 60), "all: every file gets its answer")
+        how = driver.find_element(By.ID, "all-how").text
+        check("Converts the 3 files that the probe calls signed: 1 where it lies, 2 as converted copies "
+              "saved in one folder that you pick" in how, "all: what the one click will do, said before it", how)
+        driver.find_element(By.ID, "convert-all").click()
+        result = driver.find_element(By.ID, "all-result")
+        WebDriverWait(driver, 120).until(lambda d: result.text != "")
+        rows_done(driver, len(in_place) + len(copies), 60)
+        shot(driver, "all.png", driver.find_element(By.ID, "all"))
+        check(result.text == "Converted 2 of 3 signed files; 4 files still to decide.", "all: the summary", result.text)
+        with open(converted["ping.s8"], "rb") as f:
+            check(opfs_get(driver, "ping.s8") == f.read(), "all: ping.s8, signed, converted where it lies as zurpa does")
+        for name in in_place[1:]:
+            check(opfs_get(driver, name) == originals[name], f"all: {name}, {expected[name][0]}: left as it was")
+        with open(converted["tones.s8"], "rb") as f:
+            check(opfs_get(driver, "copies/tones.u8") == f.read(), "all: tones.s8's copy saved in the folder as tones.u8")
+        check(opfs_get(driver, "copies/" + COPY_NAMES["KICK"]) == taken,
+              "all: a file already named as KICK's copy is left alone")
+        still = driver.execute_script("""
+            return [...document.querySelectorAll('#still > li')].map((li) => li.innerText);""")
+        wants = {
+            "noise.raw": "play it both ways",
+            "cut-off.raw": "restore it from its copy",
+            "voice.wav": "use a program that reads its format",
+            "KICK": "already in that folder",
+        }
+        listed = {item.split(": ", 1)[0]: item for item in still}
+        check(sorted(listed) == sorted(wants), "all: still to decide lists exactly the files left", str(still))
+        for name, advice in wants.items():
+            item = listed.get(name, "")
+            check(item.startswith(f"{name}: {expected[name][0]}") and advice in item,
+                  f"all: {name} listed with the probe's answer and what to do", item)
+        policy_checks(driver, "all")
     finally:
         driver.quit()
         server.shutdown()
@@ -629,6 +728,7 @@ def main():
         started = time.time()
         file_run(folder, expected, names, converted, work)
         http_run(folder, expected, converted, work)
+        all_run(folder, expected, converted, work)
         print(f"      browser runs took {time.time() - started:.0f} s")
     finally:
         shutil.rmtree(work, ignore_errors=True)
