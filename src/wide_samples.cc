@@ -10,6 +10,8 @@ namespace {
 // so a phase that is all but noise needs a smaller lead over the smooth one.
 constexpr unsigned long long NOISY_STEP = 40;
 constexpr unsigned long long NOISE_STEP = 56;
+// The fewest pairs that show a sign repeated.
+constexpr unsigned long long SIGN_FEWEST = 256;
 
 // The distance of two bytes on the circle of 256 values, the same in
 // either reading.
@@ -80,6 +82,97 @@ std::size_t add_rows(WideSamples& wide, const unsigned char* bytes, std::size_t 
     return i;
 }
 
+// The sign pairs: every pair in the first SIGN_ALL bytes, then one run of
+// SIGN_RUN bytes in every SIGN_EVERY, which keeps the shares and the time.
+constexpr unsigned long long SIGN_ALL = 65536;
+constexpr std::size_t SIGN_RUN = 64;
+constexpr std::size_t SIGN_EVERY = 4096;
+
+// The pair low, top with top at the given phase, for one order.
+void add_sign_pair(WideSamples& wide, unsigned order, unsigned phase, unsigned char low,
+                   unsigned char top)
+{
+    for (unsigned form = 0; form < 4; ++form) {
+        const auto l = static_cast<unsigned char>(low ^ ((form & 1U) << 7U));
+        const auto t = static_cast<unsigned char>(top ^ ((form & 2U) << 6U));
+        // Clear of zero: a low byte of -1, 0 or 1 says little of its sign.
+        const bool clear = static_cast<unsigned char>(l + 1U) > 2U;
+        const bool sign_like = static_cast<unsigned char>(t + 1U) < 2U;
+        if (!clear || !sign_like)
+            continue;
+        const unsigned negative = l >> 7U;
+        ++wide.sign_seen[order][form][phase];
+        if ((t & 1U) == negative)
+            ++wide.sign_kept[order][form][phase][negative];
+    }
+}
+
+// Each byte taken with the one before it, both ways round; phase is the
+// byte's offset modulo 2.
+void add_sign_byte(WideSamples& wide, unsigned phase, unsigned char before, unsigned char byte)
+{
+    ++wide.sign_pairs[phase];
+    wide.sign_equal[phase] += before == byte ? 1U : 0U;
+    add_sign_pair(wide, 0, phase, before, byte);
+    add_sign_pair(wide, 1, 1U - phase, byte, before);
+}
+
+void add_sign_pairs(WideSamples& wide, const unsigned char* bytes, std::size_t count)
+{
+    unsigned long long offset = wide.sign_offset;
+    std::size_t i = 0;
+    while (i < count) {
+        // The bytes from here on that are taken: those up to SIGN_ALL, or
+        // the rest of this run.
+        std::size_t left = count - i;
+        if (offset >= SIGN_ALL) {
+            const auto into = static_cast<std::size_t>(offset & (SIGN_EVERY - 1));
+            if (into >= SIGN_RUN) {
+                const std::size_t skip = SIGN_EVERY - into < left ? SIGN_EVERY - into : left;
+                i += skip;
+                offset += skip;
+                wide.sign_last_taken = false;
+                continue;
+            }
+            if (SIGN_RUN - into < left)
+                left = SIGN_RUN - into;
+        } else if (SIGN_ALL - offset < left) {
+            left = static_cast<std::size_t>(SIGN_ALL - offset);
+        }
+        for (const std::size_t end = i + left; i < end; ++i, ++offset) {
+            if (wide.sign_last_taken)
+                add_sign_byte(wide, static_cast<unsigned>(offset & 1U), wide.sign_last, bytes[i]);
+            wide.sign_last = bytes[i];
+            wide.sign_last_taken = true;
+        }
+    }
+    wide.sign_offset = offset;
+}
+
+// The top byte repeats the low one's sign at one phase, both signs often,
+// and far more often than at the other phase: 8-bit sound shows the same
+// at both, and a silent channel beside a loud one only one sign.
+bool signs_repeated(const WideSamples& wide)
+{
+    // Two channels alike: the rails of clipped sound, on one side beside
+    // the sample before, look like signs.
+    for (unsigned phase = 0; phase < 2; ++phase)
+        if (2 * wide.sign_equal[phase] >= wide.sign_pairs[phase])
+            return false;
+    for (unsigned order = 0; order < 2; ++order)
+        for (unsigned form = 0; form < 4; ++form)
+            for (unsigned phase = 0; phase < 2; ++phase) {
+                const unsigned long long seen = wide.sign_seen[order][form][phase];
+                const unsigned long long* kept = wide.sign_kept[order][form][phase];
+                const unsigned long long* other = wide.sign_kept[order][form][1 - phase];
+                const unsigned long long both = kept[0] + kept[1];
+                if (seen >= SIGN_FEWEST && 8 * both >= 7 * seen && 8 * kept[0] >= both &&
+                    8 * kept[1] >= both && both >= 8 * (other[0] + other[1]) + SIGN_FEWEST)
+                    return true;
+            }
+    return false;
+}
+
 } // namespace
 
 void wide_samples_feed(WideSamples& wide, const unsigned char* bytes, std::size_t count)
@@ -100,10 +193,13 @@ void wide_samples_feed(WideSamples& wide, const unsigned char* bytes, std::size_
         wide.last[2] = bytes[k];
     }
     wide.seen = wide.seen + keep < 3 ? wide.seen + static_cast<unsigned>(keep) : 3;
+    add_sign_pairs(wide, bytes, count);
 }
 
 bool wide_samples_seen(const WideSamples& wide)
 {
+    if (signs_repeated(wide))
+        return true;
     for (unsigned w = 0; w < WIDTHS; ++w) {
         const unsigned width = w + 2;
         unsigned noisy = 0;

@@ -20,6 +20,25 @@ struct WideSamples {
     unsigned long long steps[2][3] = {};
     unsigned long long count[2][3] = {};
     unsigned long long rows = 0; // rows of bytes taken in whole so far
+    // Quiet 16-bit samples, most of them within -128..127, have a top byte
+    // that only repeats the sign of the low one (0x00 or 0xFF), and a low
+    // byte that moves as smoothly as 8-bit sound: the steps show no phase.
+    // So, for each pair of neighbours read as low and top byte, in either
+    // order, in each of the four forms (either byte's top bit toggled, by
+    // signedness and by a conversion), taking the top byte at each phase:
+    // how often the top byte was 0x00 or 0xFF in that form beside a low
+    // byte clear of zero, and how often it then was the low byte's sign,
+    // by that sign. Indexed [order][form][phase]; order 0 is the low byte
+    // first (little-endian).
+    unsigned long long sign_seen[2][4][2] = {};
+    unsigned long long sign_kept[2][4][2][2] = {};
+    // The pairs taken, and those of two equal bytes, by the later byte's
+    // phase: 8-bit stereo made from mono repeats each byte.
+    unsigned long long sign_pairs[2] = {};
+    unsigned long long sign_equal[2] = {};
+    unsigned long long sign_offset = 0; // the offset of the next byte
+    unsigned char sign_last = 0;        // the byte before it
+    bool sign_last_taken = false;       // and whether that one was taken
 };
 
 // Adds the next count bytes of the file, in order from offset 0.

@@ -73,6 +73,17 @@ const Case CASES[] = {
      SampleForm::signed_form},
     {"8-bit mono", "-n -r 11025 -b 8 -e unsigned -t raw - synth 1 sine 2000 sine 2500 vol 0.5",
      SampleForm::unsigned_form},
+    // Quiet 16-bit sound: the top byte only repeats the low byte's sign.
+    {"16-bit LE quiet tone", "-n -r 11025 -L -b 16 -e signed -t raw - synth 2 sine 300 vol 0.003",
+     SampleForm::cannot_tell},
+    {"16-bit unsigned BE quiet noise",
+     "-R -n -r 11025 -B -b 16 -e unsigned -t raw - synth 2 pinknoise lowpass 500 vol 0.004",
+     SampleForm::cannot_tell},
+    // Both channels alike and clipped: a rail beside a sample on its side
+    // is no sign byte.
+    {"8-bit stereo from mono, clipped",
+     "-R -n -r 11025 -c 2 -b 8 -e signed -t raw - synth 2 brownnoise gain 6",
+     SampleForm::signed_form},
 };
 
 TEST(WideSamples, SixteenBitAndWiderGetNoFormAndEightBitKeepsIt)
@@ -117,6 +128,37 @@ TEST(WideSamples, PiecesOfAnySizeSumTheSameSteps)
                 EXPECT_EQ(wide.steps[w][p], steps[w][p]) << "pieces of " << piece;
                 EXPECT_EQ(wide.count[w][p], count[w][p]) << "pieces of " << piece;
             }
+        }
+    }
+}
+
+// The sign pairs, taken whole at first and then in runs, do not depend on
+// how the file is cut into pieces either.
+TEST(WideSamples, PiecesOfAnySizeTakeTheSameSignPairs)
+{
+    Bytes bytes(200000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i % 2 == 0 ? i * 13 / 7 : (i / 700 % 2) * 255);
+    WideSamples whole;
+    wide_samples_feed(whole, bytes.data(), bytes.size());
+    EXPECT_GT(whole.sign_pairs[0] + whole.sign_pairs[1], 65536U);
+    for (std::size_t piece : {1U, 3U, 63U, 64U, 65U, 511U, 4097U, 65536U}) {
+        WideSamples wide;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            wide_samples_feed(wide, bytes.data() + at,
+                              piece < bytes.size() - at ? piece : bytes.size() - at);
+        for (unsigned phase = 0; phase < 2; ++phase) {
+            EXPECT_EQ(wide.sign_pairs[phase], whole.sign_pairs[phase]) << "pieces of " << piece;
+            EXPECT_EQ(wide.sign_equal[phase], whole.sign_equal[phase]) << "pieces of " << piece;
+            for (unsigned order = 0; order < 2; ++order)
+                for (unsigned form = 0; form < 4; ++form) {
+                    EXPECT_EQ(wide.sign_seen[order][form][phase],
+                              whole.sign_seen[order][form][phase])
+                        << "pieces of " << piece;
+                    EXPECT_EQ(wide.sign_kept[order][form][phase][0],
+                              whole.sign_kept[order][form][phase][0])
+                        << "pieces of " << piece;
+                }
         }
     }
 }
