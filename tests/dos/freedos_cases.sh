@@ -34,13 +34,16 @@ run_freedos() {
     cp "$f/ctrlc.raw" "$work/ctrlc.orig"
     cp "$f/big.raw" "$work/big.orig"
 
-    # CONVERT.BAT over a whole folder, with FOR, as DOSBox cannot: the
-    # samples in C:\CONV, the programs and CONVERT.BAT in C:\ZBIN on the
-    # PATH, twice; each run's screen read out by SCREEN.COM.
+    # CONVERT over a whole folder: the samples in C:\CONV, the programs in
+    # C:\ZBIN on the PATH, twice, each run's output redirected to a file.
+    # Then in C:\BREAK a signed file of 8 MiB and a small one after it,
+    # with Ctrl-C pressed during the first.
     samples_make "$f/conv" "$work/freedos-conv-orig"
-    mkdir -p "$f/zbin"
-    cp "$exe" "$root/build/dos/ZPROBE.EXE" "$work/dosbox-tools/SCREEN.COM" "$f/zbin/"
-    sed 's/\r*$/\r/' "$root/packaging/dos/CONVERT.BAT" >"$f/zbin/CONVERT.BAT"
+    mkdir -p "$f/zbin" "$f/break"
+    cp "$exe" "$root/build/dos/ZPROBE.EXE" "$root/build/dos/CONVERT.EXE" "$f/zbin/"
+    for ((i = 0; i < 42; i++)); do cat "$work/freedos-conv-orig/signed.orig"; done >"$f/break/big.raw"
+    cp "$work/freedos-conv-orig/signed.orig" "$f/break/zafter.raw"
+    cp "$f/break/big.raw" "$work/break-big.orig"
 
     local c=$work/c.img d=$work/d.img
     freedos_disk "$c" 100
@@ -78,8 +81,11 @@ run_freedos() {
         printf 'SET OLDPATH=%%PATH%%\r\nPATH C:\\ZBIN;%%PATH%%\r\nCD \\CONV\r\n'
         local run
         for run in 1 2; do
-            printf 'CLS\r\nCALL CONVERT\r\nSCREEN\r\nREN SCREEN.BIN RUN%d.SCR\r\n' "$run"
+            printf 'CONVERT > RUN%d.OUT\r\n' "$run"
+            printf 'if errorlevel %d echo %d >> RUN%d.ST\r\n' 1 1 "$run" 2 2 "$run"
         done
+        printf 'CD \\BREAK\r\necho ZURPA-BREAK > COM1\r\nCONVERT > BREAK.OUT\r\n'
+        printf 'if errorlevel %d echo %d >> BREAK.ST\r\n' 1 1 2 2
         printf 'CD \\\r\nPATH %%OLDPATH%%\r\n'
         printf 'echo ZURPA-CTRLC > COM1\r\n'
         batch_case ctrlc ctrlc.raw
@@ -94,6 +100,13 @@ run_freedos() {
         -drive "file=$work/wp.img,format=raw,if=floppy,index=1,readonly=on" \
         -drive "file=$c,format=raw,if=ide,index=0" \
         -drive "file=blkdebug:$work/bad.conf:$d,format=raw,if=ide,index=1"
+    if ! freedos_wait_for ZURPA-BREAK 300; then
+        fail "FreeDOS: the table did not finish"
+        return
+    fi
+    # Into CONVERT's first file: ZPROBE, or ZURPA after it.
+    sleep 2
+    freedos_monitor "sendkey ctrl-c" >/dev/null
     if ! freedos_wait_for ZURPA-CTRLC 300; then
         fail "FreeDOS: the table did not finish"
         return
@@ -115,17 +128,20 @@ run_freedos() {
     check_table
     check_probe_table
 
-    local run
+    local run status
     for run in 1 2; do
-        screen_text "conv/RUN$run.SCR" >"$work/freedos-conv$run.txt"
-        sed 's/^/    /' "$work/freedos-conv$run.txt"
-        samples_check "CONVERT.BAT on FreeDOS, run $run" conv "$work/freedos-conv-orig" "$work/freedos-conv$run.txt"
+        sed 's/^/    /' "conv/RUN$run.OUT" | awk '/Still to decide/ { on = 1 } on'
+        samples_check "CONVERT on FreeDOS, run $run" conv "$work/freedos-conv-orig" "conv/RUN$run.OUT"
+        status=0
+        [[ -f conv/RUN$run.ST ]] && status=$(grep -c . "conv/RUN$run.ST" || true)
+        if [[ $status == 1 ]]; then ok "CONVERT on FreeDOS, run $run: status 1"; else fail "CONVERT on FreeDOS, run $run: status $status"; fi
     done
-    if grep -q 'Done!' "$work/freedos-conv2.txt"; then
-        fail "CONVERT.BAT on FreeDOS: the second run converted a file"
+    if grep -q 'Done!' conv/RUN2.OUT; then
+        fail "CONVERT on FreeDOS: the second run converted a file"
     else
-        ok "CONVERT.BAT on FreeDOS: the second run converts nothing"
+        ok "CONVERT on FreeDOS: the second run converts nothing"
     fi
+    check_break
 
     local line=' Reading... Converting... Writing... Done!'
     expect ctrlc "CTRLC.RAW    $line" 3
@@ -181,4 +197,31 @@ run_freedos() {
     cd "$work/freedos-empty" || return
     expect nodisk 'File not found!\r\n' 3
     cd "$root" || return
+}
+
+# CONVERT stopped by Ctrl-C in its first file: in ZPROBE, which goes on to
+# its end, so that CONVERT stops before ZURPA; or in ZURPA, which holds it
+# until the file is whole, so that CONVERT stops after it. Either way the
+# line says which, the file after is not reached, status 2.
+check_break() {
+    local said status
+    said=$(tr -d '\r' <break/BREAK.OUT)
+    tr -d '\r' <break/BREAK.OUT | sed 's/^/    /'
+    status=0
+    [[ -f break/BREAK.ST ]] && status=$(grep -c . break/BREAK.ST || true)
+    if [[ $said == *"Stopped by Ctrl-C: BIG.RAW and the files after it are left as they were." ]] &&
+        cmp -s "$work/break-big.orig" break/big.raw; then
+        ok "CONVERT on FreeDOS: Ctrl-C in ZPROBE stops it before ZURPA, BIG.RAW untouched"
+    elif [[ $said == *"Stopped by Ctrl-C: BIG.RAW is converted, the files after it left as they were." ]] &&
+        samples_flip <"$work/break-big.orig" | cmp -s - break/big.raw; then
+        ok "CONVERT on FreeDOS: Ctrl-C in ZURPA stops it once BIG.RAW is wholly converted"
+    else
+        fail "CONVERT on FreeDOS: Ctrl-C: $said"
+    fi
+    if cmp -s "$work/freedos-conv-orig/signed.orig" break/zafter.raw && [[ $said != *ZAFTER* ]]; then
+        ok "CONVERT on FreeDOS: Ctrl-C: the file after it not reached"
+    else
+        fail "CONVERT on FreeDOS: Ctrl-C: ZAFTER.RAW reached"
+    fi
+    if [[ $status == 2 ]]; then ok "CONVERT on FreeDOS: Ctrl-C: status 2"; else fail "CONVERT on FreeDOS: Ctrl-C: status $status"; fi
 }

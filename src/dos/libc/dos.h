@@ -71,6 +71,9 @@ inline uint16_t dos_version()
     return zurpa_dos_version;
 }
 
+// The segment of the program segment prefix, as DOS entered with it.
+extern "C" uint16_t zurpa_dos_psp;
+
 // Ends the process with the status (function 4Ch).
 [[noreturn]] inline void dos_exit(int status)
 {

@@ -80,7 +80,8 @@ zurpa_386:
     cld
     # DOS hands over the memory beyond the file as it finds it: zero the
     # static data, then sample_block's segment, which starts
-    # zurpa_sample_paragraph paragraphs past the program's own.
+    # zurpa_sample_paragraph paragraphs past the program's own (none in a
+    # program linked without one).
     movw $zurpa_bss_start, %di
     movw $zurpa_bss_end, %cx
     subw %di, %cx
@@ -90,7 +91,7 @@ zurpa_386:
     addw $zurpa_sample_paragraph, %ax
     movw %ax, %es
     xorw %di, %di
-    movw $0x8000, %cx
+    movw $zurpa_sample_words, %cx
     xorw %ax, %ax
     rep stosw
     movw %ds, %ax
@@ -131,6 +132,7 @@ bool is_blank(char byte)
 
 extern "C" {
 uint16_t zurpa_dos_version;
+uint16_t zurpa_dos_psp;
 }
 
 // Each program's own name, its argv[0] (ZURPA, ZPROBE), defined beside its
@@ -146,6 +148,7 @@ extern "C" [[noreturn]] void zurpa_dos_start(uint16_t psp)
     version.ax = 0x3000;
     const uint16_t ax = dos(version).ax;
     zurpa_dos_version = static_cast<uint16_t>((ax & 0xFF) << 8 | ax >> 8);
+    zurpa_dos_psp = psp;
 
     uint16_t length = psp_byte(psp, 0x80);
     if (length > 127)

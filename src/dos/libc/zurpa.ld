@@ -1,6 +1,8 @@
 /* The DOS executable: a 32-byte MZ header, then one segment holding code,
    data and stack, then the 64 KiB segment of sample_block, which DOS
-   reserves from the header's numbers and which takes no room in the file. */
+   reserves from the header's numbers and which takes no room in the file.
+   A program with no sample block (CONVERT) links with
+   --defsym=zurpa_sample_bytes=0. */
 ENTRY(zurpa_start)
 
 SECTIONS
@@ -24,8 +26,10 @@ SECTIONS
     zurpa_stack_top = .;
     ASSERT(zurpa_stack_top <= 0xFFF0, "code, data and stack must fit one 64 KiB segment")
 
+    PROVIDE(zurpa_sample_bytes = 0x10000);
+    zurpa_sample_words = zurpa_sample_bytes / 2;
     zurpa_sample_paragraph = zurpa_stack_top / 16;
-    zurpa_program_end = zurpa_stack_top + 0x10000;
+    zurpa_program_end = zurpa_stack_top + zurpa_sample_bytes;
 
     zurpa_mz_file_size = 0x20 + zurpa_image_end;
     zurpa_mz_last_page_bytes = zurpa_mz_file_size % 512;
