@@ -4,7 +4,7 @@
 # The samples the batch recipes are checked on, one for each answer of the
 # probe, and what a recipe's closing list must say of each; sourced by
 # tests/batch/run, tests/windows/run and tests/dos/run, so that the Linux
-# loop, CONVERT.CMD and CONVERT.BAT are held to the same words.
+# loop, CONVERT.CMD and CONVERT.EXE are held to the same words.
 #
 # The file with an IFF header and the mixed one are answered "cannot tell"
 # with a reason
