@@ -1,4 +1,5 @@
 #include "detector.h"
+#include "detector_parts.h"
 #include "detector_state.h"
 
 #include <algorithm>
@@ -320,6 +321,16 @@ TEST(Detector, DecidesOnlyPastTheSignTestAndTheContradictionBound)
     EXPECT_EQ(probe(ramps(19, 1)).form, SampleForm::cannot_tell);
     EXPECT_EQ(probe(ramps(20, 1)).form, SampleForm::signed_form);
     EXPECT_EQ(probe(unsigned_form(ramps(10, 0), 100000)).form, SampleForm::unsigned_form);
+}
+
+// A quiet part decides by its faint passages: five with none against, not
+// four; with one against, the full decision.
+TEST(Detector, FaintPassagesDecideFromFiveWithNoneAgainst)
+{
+    EXPECT_FALSE(detector::faint_decides(4, 0));
+    EXPECT_TRUE(detector::faint_decides(5, 0));
+    EXPECT_FALSE(detector::faint_decides(5, 1));
+    EXPECT_TRUE(detector::faint_decides(20, 1));
 }
 
 Bytes repeat_pattern(const Bytes& pattern, std::size_t size)

@@ -126,27 +126,20 @@ int fail_confirmed(std::FILE* console, const char* what, Sample& sample, Window&
     return fail_after(console, what, sample, confirmed, window, known);
 }
 
-// The file ends at end after a whole block was written back up to written,
-// shorter than at the open: another process cut it during the run. A cut
-// below the write's end is where the file ends; one past it leaves all
-// that was written; but a file that ends just where the write did may have
-// been cut anywhere before it and grown back by the write.
-unsigned long long known_after_cut(unsigned long long end, unsigned long long written)
-{
-    if (end != written)
-        return end < written ? end : written;
-    return 0;
-}
-
 // What after_block and next_block give when the run goes on with the next
 // block: no exit status.
 constexpr int NEXT_BLOCK = -1;
 
-// Where the file ended around one block's write-back.
-struct Ends {
-    SampleEnd before; // asked just before the write
-    SampleEnd after;  // asked again after it
-};
+// A file that another program may have cut and the run's own write grown
+// back: no N can make "the first N converted, the rest old" true of it, so
+// the line counts nothing and the status says what the disk's failure
+// says: restore the file.
+int fail_regrown(std::FILE* console)
+{
+    static_cast<void>(fail(console, "Write", 0));
+    say(console, "Another program may have cut the file: restore it from its copy.\n");
+    return STATUS_DISK_FAILED;
+}
 
 // Writes the first count bytes of the block back at start, no further than
 // where the file ends now: another process may have cut the file short
@@ -167,31 +160,25 @@ std::uint16_t write_back(Sample& sample, const std::fpos_t& start, std::uint16_t
     return written;
 }
 
-// Whether the block of count bytes, written bytes of it back, ends the run:
-// a write that stopped short, a file cut since the open, or the last block
-// (a short read). Returns the run's status then, or NEXT_BLOCK.
+// Whether the block of count bytes, written bytes of it back, ends the run.
+// Returns the run's status then, or NEXT_BLOCK.
 int after_block(Sample& sample, std::FILE* console, Window& window, std::uint16_t count,
                 std::uint16_t written, const Ends& ends)
 {
-    if (written != count) {
-        const unsigned long long end_least =
-            ends.before.at < ends.after.at ? ends.before.at : ends.after.at;
-        return fail_confirmed(console, "Write", sample, window,
-                              end_least < window.written ? end_least : window.written);
-    }
-    if (ends.after.cut) {
-        return fail_confirmed(console, "Write", sample, window,
-                              known_after_cut(ends.after.at, window.written));
-    }
-    if (count == BLOCK_LIMIT)
+    const BlockVerdict verdict =
+        judge_block({count, written, window.written, sample.length_at_open}, ends);
+    switch (verdict.end) {
+    case BlockEnd::next:
         return NEXT_BLOCK;
-    // A read that came up short before the end known (at the open, or asked
-    // just before the write) met a file cut where the run could not see it,
-    // or a failed read: either way the file is not known to be converted to
-    // its end.
-    if ((ends.before.at != LENGTH_UNKNOWN && window.written < ends.before.at) ||
-        (sample.length_at_open != LENGTH_UNKNOWN && window.written < sample.length_at_open))
-        return fail_confirmed(console, "Read", sample, window, window.written);
+    case BlockEnd::read_short:
+        return fail_confirmed(console, "Read", sample, window, verdict.known);
+    case BlockEnd::write_short:
+        return fail_confirmed(console, "Write", sample, window, verdict.known);
+    case BlockEnd::regrown:
+        return fail_regrown(console);
+    case BlockEnd::last:
+        break;
+    }
     const Confirmed confirmed = confirm_window(sample, window);
     return confirmed == Confirmed::yes
                ? STATUS_OK
@@ -249,7 +236,43 @@ int convert_blocks(Sample& sample, std::FILE* console, Window& window)
     }
 }
 
+// The lesser of two byte counts (the DOS build has no <algorithm>).
+unsigned long long least(unsigned long long a, unsigned long long b)
+{
+    return a < b ? a : b;
+}
+
 } // namespace
+
+BlockVerdict judge_block(const BlockCounts& counts, const Ends& ends)
+{
+    const unsigned long long total = counts.written_total;
+    if (ends.before.regrown || ends.after.regrown)
+        return {BlockEnd::regrown, 0};
+    // A file longer just before the write than it is after, and ending just
+    // where the write did, may have been cut anywhere before the write's
+    // end and grown back by it, zeros between. (The write never goes past
+    // the end asked before it, so a file cut before that question ends
+    // there both times.)
+    if (ends.after.cut && ends.after.at == total && ends.before.at != ends.after.at)
+        return {BlockEnd::regrown, 0};
+    if (counts.written != counts.count)
+        return {BlockEnd::write_short, least(least(ends.before.at, ends.after.at), total)};
+    // A cut below the write's end is where the file ends; one past it
+    // leaves all that was written.
+    if (ends.after.cut)
+        return {BlockEnd::write_short, least(ends.after.at, total)};
+    if (counts.count == BLOCK_LIMIT)
+        return {BlockEnd::next, total};
+    // A read that came up short before the end known (at the open, or asked
+    // just before the write) met a file cut where the run could not see it,
+    // or a failed read: either way the file is not known to be converted to
+    // its end.
+    if ((ends.before.at != LENGTH_UNKNOWN && total < ends.before.at) ||
+        (counts.length_at_open != LENGTH_UNKNOWN && total < counts.length_at_open))
+        return {BlockEnd::read_short, total};
+    return {BlockEnd::last, total};
+}
 
 int convert_sample(Sample& sample, const char* display_name, std::FILE* console)
 {

@@ -109,6 +109,115 @@ INSTANTIATE_TEST_SUITE_P(
                  WRITTEN + "Write error! 200000 bytes converted.\n", STATUS_IO_ERROR, 200000}),
     case_label);
 
+constexpr unsigned long long OPENED = 200000; // the sample's length at the open
+constexpr SampleEnd WHOLE{OPENED, false};
+
+SampleEnd cut_to(unsigned long long at)
+{
+    return {at, true};
+}
+
+struct JudgeCase {
+    const char* label;
+    BlockCounts counts;
+    Ends ends;
+    BlockEnd end;
+    unsigned long long known;
+};
+
+class BlockJudge : public testing::TestWithParam<JudgeCase> {};
+
+// The loop's decision after each block, over the ends that only a real file
+// (a cut by another process, a lease lost) gives: the in-memory stream above
+// tells no length.
+TEST_P(BlockJudge, DecidesByTheCountsAndTheEnds)
+{
+    const JudgeCase& c = GetParam();
+    const BlockVerdict verdict = judge_block(c.counts, c.ends);
+    EXPECT_EQ(static_cast<int>(verdict.end), static_cast<int>(c.end));
+    EXPECT_EQ(verdict.known, c.known);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, BlockJudge,
+    testing::Values(
+        JudgeCase{"a_whole_block",
+                  {BLOCK_LIMIT, BLOCK_LIMIT, BLOCK, OPENED},
+                  {WHOLE, WHOLE},
+                  BlockEnd::next,
+                  BLOCK},
+        JudgeCase{
+            "the_last_block", {3395, 3395, OPENED, OPENED}, {WHOLE, WHOLE}, BlockEnd::last, OPENED},
+        JudgeCase{"no_length_told", {5, 5, 5, LENGTH_UNKNOWN}, {}, BlockEnd::last, 5},
+        JudgeCase{"a_short_read_before_the_end_asked",
+                  {1000, 1000, BLOCK + 1000, LENGTH_UNKNOWN},
+                  {WHOLE, WHOLE},
+                  BlockEnd::read_short,
+                  BLOCK + 1000},
+        // The length asked around the write failed: the one at the open
+        // still tells that the read stopped short.
+        JudgeCase{"a_short_read_before_the_end_at_the_open",
+                  {1000, 1000, BLOCK + 1000, OPENED},
+                  {},
+                  BlockEnd::read_short,
+                  BLOCK + 1000},
+        JudgeCase{"a_write_stopped_short",
+                  {BLOCK_LIMIT, 16, 16, OPENED},
+                  {WHOLE, WHOLE},
+                  BlockEnd::write_short,
+                  16},
+        // Cut before the question: the write stops at the cut, and the file
+        // holds what it wrote.
+        JudgeCase{"a_cut_seen_before_the_write",
+                  {BLOCK_LIMIT, 1000, 1000, OPENED},
+                  {cut_to(1000), cut_to(1000)},
+                  BlockEnd::write_short,
+                  1000},
+        JudgeCase{"a_cut_to_the_block_end_seen_before_the_write",
+                  {BLOCK_LIMIT, BLOCK_LIMIT, BLOCK, OPENED},
+                  {cut_to(BLOCK), cut_to(BLOCK)},
+                  BlockEnd::write_short,
+                  BLOCK},
+        JudgeCase{"a_cut_below_the_write_after_it",
+                  {BLOCK_LIMIT, BLOCK_LIMIT, 2 * BLOCK, OPENED},
+                  {WHOLE, cut_to(1000)},
+                  BlockEnd::write_short,
+                  1000},
+        JudgeCase{"a_cut_past_the_write",
+                  {BLOCK_LIMIT, BLOCK_LIMIT, BLOCK, OPENED},
+                  {WHOLE, cut_to(100000)},
+                  BlockEnd::write_short,
+                  BLOCK},
+        // Longer before the write, and ending where it did: cut anywhere
+        // below and grown back by the write, for all the run can tell.
+        JudgeCase{"ending_where_the_write_did",
+                  {BLOCK_LIMIT, BLOCK_LIMIT, 2 * BLOCK, OPENED},
+                  {WHOLE, cut_to(2 * BLOCK)},
+                  BlockEnd::regrown,
+                  0},
+        JudgeCase{"ending_where_a_short_write_did",
+                  {BLOCK_LIMIT, 100, BLOCK + 100, OPENED},
+                  {WHOLE, cut_to(BLOCK + 100)},
+                  BlockEnd::regrown,
+                  0},
+        JudgeCase{"ending_where_the_write_did_the_length_before_unknown",
+                  {BLOCK_LIMIT, BLOCK_LIMIT, 2 * BLOCK, OPENED},
+                  {{}, cut_to(2 * BLOCK)},
+                  BlockEnd::regrown,
+                  0},
+        // The lease was lost while the run was away across a write.
+        JudgeCase{"the_lease_lost_across_the_write",
+                  {BLOCK_LIMIT, BLOCK_LIMIT, 3 * BLOCK, OPENED},
+                  {WHOLE, {OPENED, true, true}},
+                  BlockEnd::regrown,
+                  0},
+        JudgeCase{"the_lease_lost_across_the_last_write",
+                  {3395, 3395, OPENED, OPENED},
+                  {WHOLE, {OPENED, true, true}},
+                  BlockEnd::regrown,
+                  0}),
+    case_label);
+
 struct PaddingCase {
     const char* label;
     const char* name;  // as shown, in capitals already

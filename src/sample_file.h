@@ -35,12 +35,14 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample);
 // Where the sample ends now, and whether another process cut it since the
 // open. No byte is written back past at, so the file never grows. When the
 // file may have been cut and grown back by the run's own write unseen (the
-// run was stopped across the end of a lease), it is cut and at is 0: it is
-// known to hold nothing. Where the system would not tell the length at the
-// open, any end told later counts as cut: nothing tells a cut apart then.
+// run was stopped across the end of a lease), it is cut and regrown: no N
+// can then say what it holds. Where the system would not tell the length
+// at the open, any end told later counts as cut: nothing tells a cut apart
+// then.
 struct SampleEnd {
     unsigned long long at = LENGTH_UNKNOWN;
     bool cut = false;
+    bool regrown = false;
 };
 SampleEnd sample_end(Sample& sample);
 
