@@ -386,7 +386,23 @@ struct LostCase {
     const char* lease_seconds; // the lease-break-time for the test
     unsigned write;            // the write to the sample that waits
     const char* delay;         // how long, in microseconds
+    bool reader;               // a reader's open first, while the first write waits too
 };
+
+// Waits until the run, held by strace in its first write, is there; then
+// opens the file for reading as zurpa-probe or cp would, without waiting:
+// refused (EAGAIN), the open all the same turns the run's write lease into
+// a read lease. True when the run was held and the open refused.
+bool reader_during_first_write(pid_t run_pid, const fs::path& file)
+{
+    if (run_pid == 0 || !writing_at(run_pid, 0))
+        return false;
+    const int reader = open(file.c_str(), O_RDONLY | O_NONBLOCK);
+    const int error = errno;
+    if (reader >= 0)
+        close(reader);
+    return reader < 0 && error == EAGAIN;
+}
 
 class LeaseLost : public testing::TestWithParam<LostCase> {};
 
@@ -396,7 +412,11 @@ class LeaseLost : public testing::TestWithParam<LostCase> {};
 // write inside the file leaves it shorter than at the open; the last block's
 // grows it back to its whole length, which only the lease's end while the
 // run was away tells. Since nothing can tell where the cut was, no byte is
-// counted. strace holds the run there: the write starts seconds late.
+// counted, and the file is to be restored. A reader's open earlier in the
+// run leaves a read lease, which the cut waits for all the same. strace
+// holds the run there: the write starts seconds late. No in-process seam
+// can stand in for this: what is tested is the kernel's lease, its break
+// and its timing.
 TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
 {
     const fs::path strace = find_strace();
@@ -409,29 +429,37 @@ TEST_P(LeaseLost, BeforeAWriteIsSeenAfterIt)
     const std::string sample = signed_sample(200000);
     const fs::path file = dir.path / "gap.raw";
     write_file(file, sample);
+    const std::string held_writes =
+        c.reader ? "1.." + std::to_string(c.write) + "+" + std::to_string(c.write - 1)
+                 : std::to_string(c.write);
 
-    const RunningTool tool = start_zurpa(
-        {"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e", "trace=write", "-e",
-         "inject=write:delay_enter=" + std::string(c.delay) + ":when=" + std::to_string(c.write),
-         "-P", file.string(), tool_path().string(), "gap.raw"},
-        dir.path, {}, strace);
+    const RunningTool tool =
+        start_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e", "trace=write", "-e",
+                     "inject=write:delay_enter=" + std::string(c.delay) + ":when=" + held_writes,
+                     "-P", file.string(), tool_path().string(), "gap.raw"},
+                    dir.path, {}, strace);
     const pid_t run_pid = child_running(tool.pid, tool_path());
+    const bool read = !c.reader || reader_during_first_write(run_pid, file);
     const bool held =
         run_pid != 0 && writing_at(run_pid, (c.write - 1) * static_cast<unsigned long long>(BLOCK));
     // Waits out the lease, then cuts, while the write still waits.
     const int cut = truncate(file.c_str(), 100000);
     const ToolRun run = finish(tool, "");
 
+    ASSERT_TRUE(read) << "no reader's open refused while the first write waited";
     ASSERT_TRUE(held) << "the run (" << run_pid << ") was not held in a write";
     ASSERT_EQ(cut, 0);
-    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.status, 6);
     EXPECT_EQ(run.out, "GAP.RAW       Reading... Converting... Writing... "
-                       "Write error! 0 bytes converted.\n");
+                       "Write error! 0 bytes converted.\n"
+                       "Another program may have cut the file: restore it from its copy.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stopped, LeaseLost,
-                         testing::Values(LostCase{"inside_the_file", "1", 2, "3000000"},
-                                         LostCase{"at_the_last_block", "2", 4, "3500000"}),
+                         testing::Values(LostCase{"inside_the_file", "1", 2, "3000000", false},
+                                         LostCase{"at_the_last_block", "2", 4, "3500000", false},
+                                         LostCase{"at_the_last_block_after_a_reader", "1", 4,
+                                                  "2500000", true}),
                          case_label);
 
 // With no other open of the file, zurpa holds a lease on it: another

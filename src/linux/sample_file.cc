@@ -234,21 +234,28 @@ SampleEnd sample_end(Sample& sample)
     if (lease.lease_held) {
         const int now = fcntl(fd, F_GETLEASE);
         const long long at = now_ns();
-        if (now == F_WRLCK) {
+        // A reader's open (zurpa-probe's, a cp taking a copy, even one
+        // refused with EAGAIN) only turns the lease into a read lease,
+        // F_RDLCK from its start: a writer's open or truncate still waits
+        // for it as long, so it still vouches for the length.
+        if (now == F_WRLCK || now == F_RDLCK) {
             lease.seen_at = at;
             lease.wrote = false;
             return end_at(current_length(fd), sample.length_at_open);
         }
         lease.lease_held = false;
-        // Gone for a writer (F_UNLCK, not a reader's F_RDLCK), with a write
-        // of the run's since it last saw the lease and at least the
-        // lease-break-time ago (the run stopped, say, just before that
-        // write): the writer may have cut the file before the write landed,
-        // and the write grown it back, zeros between, to any length. A cut
-        // without a write since is what the length tells.
+        // Gone for a writer (F_UNLCK), or lost in any other way (the kernel
+        // would not say), with a write of the run's since it last saw the
+        // lease and at least the lease-break-time ago (the run stopped,
+        // say, just before that write): a writer may have cut the file
+        // before the write landed, and the write grown it back, zeros
+        // between, to any length. A cut without a write since is what the
+        // length tells. The kernel times the break in ticks of its own
+        // clock: 100 ms less than the lease-break-time still counts, so that
+        // a break let go a little early is never missed.
         const long long least = std::min(lease.break_ns, lease_break_ns()) - 100000000LL;
-        if (now == F_UNLCK && lease.wrote && at - lease.seen_at >= least)
-            return {0, true};
+        if (lease.wrote && at - lease.seen_at >= least)
+            return {current_length(fd), true, true};
     }
     return end_at(current_length(fd), sample.length_at_open);
 }
