@@ -287,6 +287,14 @@ int convert_sample(Sample& sample, const char* display_name, std::FILE* console)
     const int status = convert_blocks(sample, console, window);
     if (std::fclose(sample.stream) != 0 && status == STATUS_OK)
         return fail(console, "Write", window.confirmed);
+    // The name now leads to another file (an editor's save renamed over
+    // it): what it holds, none of it converted, is as that program left it.
+    // A rename between this question and the line stays unseen.
+    if (status == STATUS_OK && !sample_still_named(sample)) {
+        static_cast<void>(fail(console, "Write", 0));
+        say(console, "Another program replaced the file during the run.\n");
+        return STATUS_IO_ERROR;
+    }
     if (status == STATUS_OK)
         say(console, "Done!");
     return status;

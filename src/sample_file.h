@@ -46,6 +46,13 @@ struct SampleEnd {
 };
 SampleEnd sample_end(Sample& sample);
 
+// Whether the name the sample was opened by still leads to the file that
+// the run converted: another program may have renamed another file over it
+// meanwhile, as an editor saves a file. Asked after the close, just before
+// "Done!"; true where nothing can replace an open file (Windows refuses the
+// rename, DOS runs one program), and where the system would not tell.
+bool sample_still_named(const Sample& sample);
+
 // Waits until the system has everything written to the stream on the disk
 // and returns whether it says so. A write only hands bytes to the system,
 // which may still fail to store them (a full thin disk, a failing card);

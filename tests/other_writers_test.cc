@@ -168,6 +168,30 @@ TEST(OtherWriters, AFileCutShortEndsTheRunWithWhatItHolds)
     expect_cut_seen(held, file, file, sample, "CUT.RAW      ");
 }
 
+// A rename over the name during a run, as an editor saves a file, leaves
+// the name on a file that was never converted, and the converted one gone:
+// the run says so, not "Done!".
+TEST(OtherWriters, ARenameOverTheNameIsTold)
+{
+    TempDir dir;
+    const std::string sample = signed_sample(200000);
+    const std::string saved(5000, 'x');
+    write_file(dir.path / "saved.raw", sample);
+    write_file(dir.path / "saved.tmp", saved);
+
+    const HeldRun held = start_held("saved.raw", dir.path, {}, tool_path());
+    const int renamed = rename((dir.path / "saved.tmp").c_str(), (dir.path / "saved.raw").c_str());
+    const ToolRun run = release(held);
+
+    ASSERT_TRUE(held.held) << "the run was not held before its first write-back";
+    ASSERT_EQ(renamed, 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "SAVED.RAW     Reading... Converting... Writing... "
+                       "Write error! 0 bytes converted.\n"
+                       "Another program replaced the file during the run.\n");
+    EXPECT_TRUE(read_file(dir.path / "saved.raw") == saved);
+}
+
 // Cuts file to length once the run's first write has landed (its first
 // byte converted), while strace still holds the run in that write; sets
 // cut when it did.

@@ -217,6 +217,9 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
         return false;
     }
     sample.length_at_open = current_length(fd);
+    sample.watch.name = name;
+    sample.watch.device = opened.st_dev;
+    sample.watch.inode = opened.st_ino;
     sample.stream = fdopen(fd, "r+b");
     if (sample.stream == nullptr)
         close(fd);
@@ -275,4 +278,18 @@ bool confirm_sample(std::FILE* stream)
     // fdatasync, not sync_file_range: only it waits for the drive's cache
     // and for the metadata the data needs (the blocks, the length).
     return fd < 0 || fdatasync(fd) == 0;
+}
+
+bool sample_still_named(const Sample& sample)
+{
+    const SampleWatch& kept = sample.watch;
+    if (kept.name.empty())
+        return true;
+    // Through a link too, as the open went: the file it names is the one.
+    struct stat now {};
+    if (stat(kept.name.c_str(), &now) == 0)
+        return now.st_dev == kept.device && now.st_ino == kept.inode;
+    // Gone (renamed away or removed): the name holds no converted byte. Any
+    // other failure tells nothing, and the file converted is whole.
+    return errno != ENOENT && errno != ENOTDIR;
 }

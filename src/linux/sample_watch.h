@@ -8,11 +8,20 @@
 // write and the write. The break is asked for around every write-back
 // (F_GETLEASE), not waited for as the notice signal (LEASE_NOTICE), which
 // the caller may have blocked.
+// The name the file was opened by, and the file it led to then, tell at the
+// end whether another program renamed another file over it.
 #pragma once
+
+#include <sys/types.h>
+
+#include <string>
 
 struct SampleWatch {
     bool lease_held = false; // and not yet seen breaking
     long long seen_at = 0;   // when last seen held, in ns of CLOCK_BOOTTIME
     long long break_ns = 0;  // the lease-break-time at the open
     bool wrote = false;      // a write since it was last seen held
+    std::string name;        // as given; empty for the tests' in-memory files
+    dev_t device = 0;        // the file the name led to at the open
+    ino_t inode = 0;
 };

@@ -94,3 +94,10 @@ bool confirm_sample(std::FILE* stream)
     HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     return std::fflush(stream) == 0 && FlushFileBuffers(file) != 0;
 }
+
+// The open (_SH_DENYWR) shares no deletion, so Windows refuses to rename
+// another file over the name while the run holds it.
+bool sample_still_named(const Sample& /*sample*/)
+{
+    return true;
+}
