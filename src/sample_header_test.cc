@@ -380,10 +380,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"sun_au_cut", cut(au(), 1), "Sun/NeXT .au", {cut(au(24, 28), 1)}},
         FormatCase{
             "sun_au_streamed", au(24, 2, 0xFFFFFFFF), "Sun/NeXT .au", {au(24, 0, 0xFFFFFFFF)}},
-        FormatCase{"creative_voice",
-                   voc(),
-                   "Creative Voice",
-                   {voc(0x1128), with(voc(), 20, le16(voc().size() + 1))}},
+        FormatCase{
+            "creative_voice",
+            voc(),
+            "Creative Voice",
+            {voc(0x1128), with(voc(), 20, le16(static_cast<std::uint32_t>(voc().size() + 1)))}},
         FormatCase{"mod", mod(), "MOD", {mod("M.K!"), mod("M.K.", 4, 65)}},
         // The sample data runs past the end; the patterns may not.
         FormatCase{"mod_cut",
