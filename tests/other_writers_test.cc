@@ -212,7 +212,10 @@ std::thread cut_once_written(const fs::path& file, const std::string& sample, of
 
 // A cut that lands just after the last write is seen by the length asked
 // after it. strace holds the run there: its first write to the sample
-// returns two seconds late, and meanwhile the test cuts the file.
+// returns two seconds late, and meanwhile the test cuts the file. What the
+// loop decides from the lengths is tested in process (BlockJudge); what
+// this one tests, that the length asked after a write is the file
+// system's own, only a real file and a real cut can show.
 TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
 {
     const fs::path strace = find_strace();
@@ -320,7 +323,8 @@ class LeaseBreak : public testing::TestWithParam<NoticeCase> {};
 
 // Under a lease, another process's truncate waits for it, at most the
 // lease-break-time, cut here to a second: a run held longer has lost its
-// lease and finds the file cut, whether or not the notice reached it.
+// lease and finds the file cut, whether or not the notice reached it. The
+// second it waits is the kernel's, which no seam stands in for.
 TEST_P(LeaseBreak, ARunThatLostItsLeaseSeesTheCut)
 {
     if (geteuid() != 0)
