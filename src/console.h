@@ -9,6 +9,11 @@ enum class NameCharset {
     code_page, // a DOS code page: every byte above 127 is a character
 };
 
+// Whether the argument is how the system's users ask a program for help:
+// /? on Windows and DOS, where no file can have that name; on Linux it is
+// a name like any other. zurpa shows its usage for it, the probe its help.
+bool is_help_request(const char* arg);
+
 // Readies standard output for the name and tells how it takes it.
 NameCharset prepare_console();
 

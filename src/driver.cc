@@ -302,7 +302,9 @@ int convert_sample(Sample& sample, const char* display_name, std::FILE* console)
 
 int zurpa_main(int argc, char* argv[])
 {
-    if (argc != 2) {
+    // Any one argument is a file's name, but for the system's own way of
+    // asking for help where no file can be named so.
+    if (argc != 2 || is_help_request(argv[1])) {
         std::printf("ZURPA V1.0 - Convert Amiga sample to PC sample\n"
                     "usage: ZURPA <filename>\n");
         return STATUS_OK;

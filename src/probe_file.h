@@ -9,11 +9,6 @@
 // DOS, where names have eight letters.
 extern const char PROBE_NAME[];
 
-// Whether the argument is how the system's users ask a program for help
-// (/? on Windows and DOS, where no file can have that name); the probe
-// takes it as --help.
-bool is_help_request(const char* arg);
-
 // Opens the named file for reading alone, in binary mode, and returns the
 // stream only when it is a file the probe reads: a regular file, not one of
 // the kernel's own; length is then its length. A read-only file, or one that

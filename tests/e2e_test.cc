@@ -72,6 +72,17 @@ TEST(Usage, AnOptionIsAFileName)
     EXPECT_EQ(read_file(dir.path / "-h"), unsigned_form(sample));
 }
 
+// "/?" asks for help on Windows and DOS alone: on Linux it names a file,
+// here the root folder's "?", which is not there.
+TEST(Usage, SlashQuestionMarkIsAFileName)
+{
+    TempDir dir;
+    const ToolRun run = run_zurpa({"/?"}, dir.path);
+
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "File not found!\n");
+}
+
 struct OpenCase {
     const char* label;
     std::string arg;

@@ -1,12 +1,34 @@
 @echo off
 rem Converts the .raw files of this folder that zurpa-probe calls signed,
 rem one at a time, and ends with a list of the files it left and why;
-rem "convert.cmd NAME ..." does the files named instead. Run twice, it
+rem "convert.cmd NAME ..." does the files and folders named instead, a
+rem folder's .raw files and a file whatever its name. Run twice, it
 rem changes nothing the second time. It is built on "if errorlevel" and
 rem "call" alone, which Windows' cmd and Wine's both keep to (Wine's does
-rem not keep to "&&"). zurpa.exe and zurpa-probe.exe must be in this
-rem folder or on PATH.
+rem not keep to "&&"). zurpa.exe and zurpa-probe.exe are taken from this
+rem script's folder, else from PATH.
 setlocal
+rem Double-clicked, it runs in a window of its own that closes at the
+rem end: there, and only there, cmd's command line names this script.
+rem Its quotes go before the comparison. Wine's cmd has no such line.
+set "zurpa_pause="
+set "zurpa_line=%cmdcmdline%"
+if not defined zurpa_line goto programs
+set "zurpa_line=%zurpa_line:"=%"
+call set "zurpa_rest=%%zurpa_line:%~f0=%%"
+if not "%zurpa_rest%"=="%zurpa_line%" set "zurpa_pause=1"
+:programs
+set "zurpa_exe=%~dp0zurpa.exe"
+set "zurpa_probe=%~dp0zurpa-probe.exe"
+set "zurpa_status=0"
+if not exist "%zurpa_exe%" (
+    for %%p in (zurpa.exe) do set "zurpa_exe=%%~$PATH:p"
+)
+if not exist "%zurpa_probe%" (
+    for %%p in (zurpa-probe.exe) do set "zurpa_probe=%%~$PATH:p"
+)
+if "%zurpa_exe%"=="" goto no_zurpa
+if "%zurpa_probe%"=="" goto no_probe
 set "zurpa_answer=%TEMP%\zurpa-answer-%RANDOM%.txt"
 set "zurpa_left=%TEMP%\zurpa-left-%RANDOM%.txt"
 if exist "%zurpa_left%" del "%zurpa_left%"
@@ -18,35 +40,69 @@ rem the short name of kick.raw-copy, so only a long name ending in .raw,
 rem in any case, is taken.
 for %%f in (*.raw) do (
     if /i "%%~xf"==".raw" (
-        zurpa-probe -- "%%f" >"%zurpa_answer%"
+        "%zurpa_probe%" -- "%%f" >"%zurpa_answer%"
         call :probed
         if not errorlevel 1 (
-            zurpa "%%f"
+            "%zurpa_exe%" "%%f"
             call :converted
         )
     )
 )
 goto list
 rem A name typed here went through the prompt's own % expansion already.
+rem A folder gives its .raw files, as the current one does, found from
+rem inside it, since Wine's cmd (8.0) finds nothing for a quoted pattern
+rem such as "%~1\*.raw", and given to the programs by their full names.
 :named
+if exist "%~1\*" goto folder
 for %%f in ("%~1") do (
-    zurpa-probe -- "%%~f" >"%zurpa_answer%"
+    "%zurpa_probe%" -- "%%~f" >"%zurpa_answer%"
     call :probed
     if not errorlevel 1 (
-        zurpa "%%~f"
+        "%zurpa_exe%" "%%~f"
         call :converted
     )
 )
+goto next
+:folder
+pushd "%~1"
+for %%f in (*.raw) do (
+    if /i "%%~xf"==".raw" (
+        "%zurpa_probe%" -- "%%~ff" >"%zurpa_answer%"
+        call :probed
+        if not errorlevel 1 (
+            "%zurpa_exe%" "%%~ff"
+            call :converted
+        )
+    )
+)
+popd
+:next
 shift
 if not "%~1"=="" goto named
 :list
 if exist "%zurpa_answer%" del "%zurpa_answer%"
-if not exist "%zurpa_left%" goto :eof
+if not exist "%zurpa_left%" goto end
 echo.
 echo Still to decide:
 type "%zurpa_left%"
 del "%zurpa_left%"
-goto :eof
+goto end
+
+rem Neither beside this script nor on PATH: said once, nothing done.
+:no_zurpa
+echo zurpa.exe is neither beside CONVERT.CMD nor on PATH: nothing done.
+set "zurpa_status=1"
+goto end
+:no_probe
+echo zurpa-probe.exe is neither beside CONVERT.CMD nor on PATH: nothing done.
+set "zurpa_status=1"
+:end
+if not defined zurpa_pause exit /b %zurpa_status%
+echo.
+echo Press a key to close this window.
+pause >nul
+exit /b %zurpa_status%
 
 rem The probe's answer, then status 0 if zurpa is to convert the file.
 rem The highest status first, since "if errorlevel N" holds for N and

@@ -4,6 +4,11 @@
 
 #include "dos.h"
 
+bool is_help_request(const char* arg)
+{
+    return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';
+}
+
 NameCharset prepare_console()
 {
     // The console shows the code page's letters and signs for every byte

@@ -14,11 +14,6 @@ extern "C" const char zurpa_old_processor_text[] = "ZPROBE needs a 386 or later.
 // argv[0].
 char zurpa_program_name[] = "ZPROBE";
 
-bool is_help_request(const char* arg)
-{
-    return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';
-}
-
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     std::FILE* stream = std::fopen(name, "rb");

@@ -49,6 +49,11 @@ bool names_utf8(const char* locale)
 
 } // namespace
 
+bool is_help_request(const char* /*arg*/)
+{
+    return false; // "/?" names a file here, as any other name may
+}
+
 NameCharset prepare_console()
 {
     // The terminal's character set is the locale's. Only for asking: the

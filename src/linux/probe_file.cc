@@ -30,11 +30,6 @@ int open_after_lease(const ExaminedFile& examined)
 
 } // namespace
 
-bool is_help_request(const char* /*arg*/)
-{
-    return false; // "/?" names a file here, as any other name may
-}
-
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     ExaminedFile examined;

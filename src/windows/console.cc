@@ -16,6 +16,11 @@ void restore_code_page()
 
 } // namespace
 
+bool is_help_request(const char* arg)
+{
+    return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';
+}
+
 NameCharset prepare_console()
 {
     // The manifest makes UTF-8 the process's code page, so the argument

@@ -4,11 +4,6 @@
 
 #include "probe_file.h"
 
-bool is_help_request(const char* arg)
-{
-    return arg[0] == '/' && arg[1] == '?' && arg[2] == '\0';
-}
-
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
     // Reading alone, with every kind of sharing allowed: a zurpa run denies
