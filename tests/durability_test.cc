@@ -23,6 +23,10 @@ namespace {
 // Blocks written back between two confirmations.
 constexpr std::size_t WINDOW = 1024 * BLOCK;
 
+// The run starts the write-back of every 16 blocks it wrote; this one
+// starts it twice, then writes 9 blocks more.
+constexpr std::size_t WRITE_BACK_RUN = 40 * BLOCK + 5;
+
 const fs::path STRACE = find_strace();
 
 struct ConfirmCase {
@@ -31,7 +35,8 @@ struct ConfirmCase {
     std::string inject; // strace's injection into the run's fdatasync calls
     std::size_t converted;
     bool put_back; // whether the file's copy could be put back and confirmed
-    // A read or write of the file that failed first, by a second injection.
+    // A read or write of the file that failed first, or the start of the
+    // write-back failed or skipped, by a second injection.
     std::string first_failure = {};
     const char* line = "Write";
 };
@@ -55,7 +60,7 @@ TEST_P(FailedConfirmation, CountsOnlyConfirmedBytesAndNeverSaysDone)
                                   "-o",
                                   "/dev/null",
                                   "-e",
-                                  "trace=fdatasync,read,write",
+                                  "trace=fdatasync,read,write,sync_file_range",
                                   "-e",
                                   "inject=fdatasync:" + c.inject};
     if (!c.first_failure.empty())
@@ -103,7 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfirmCase{"after_a_failed_read", 200000, "error=EIO:when=1", 0, true,
                                 "read:error=EIO:when=2", "Read"},
                     ConfirmCase{"after_a_failed_write", 200000, "error=EIO:when=1", 0, true,
-                                "write:error=ENOSPC:when=2"}),
+                                "write:error=ENOSPC:when=2"},
+                    // Only the confirmation counts: a start of the write-back
+                    // that said it started, and did nothing, or that failed.
+                    ConfirmCase{"write_back_start_skipped", WRITE_BACK_RUN, "error=EIO:when=1", 0,
+                                true, "sync_file_range:retval=0:when=1+"},
+                    ConfirmCase{"write_back_start_failed", WRITE_BACK_RUN, "error=EIO:when=1", 0,
+                                true, "sync_file_range:error=EIO:when=1+"},
+                    ConfirmCase{"window_write_back_start_skipped", WINDOW + 3 * BLOCK + 17,
+                                "error=EIO:when=1", 0, true, "sync_file_range:retval=0:when=1+"}),
     [](const auto& p) { return std::string(p.param.label); });
 
 struct ShortReadCase {
@@ -154,6 +167,7 @@ struct TraceCase {
     std::string inject;             // into the run's fdatasync calls, or none
     std::vector<std::string> calls; // the run's writes to the file and its confirmations
     std::string outcome;            // what follows "Writing... "
+    const char* trace = "trace=write,fdatasync";
 };
 
 std::vector<std::string> calls(std::initializer_list<std::pair<const char*, std::size_t>> runs)
@@ -177,8 +191,7 @@ TEST_P(ConfirmationCalls, FollowTheWrites)
     TempDir dir;
     const fs::path file = dir.path / "ok.raw";
     write_file(file, signed_sample(c.size));
-    std::vector<std::string> args{"-qqq", "-E", LEAKS_UNCHECKED,        "-s",
-                                  "0",    "-e", "trace=write,fdatasync"};
+    std::vector<std::string> args{"-qqq", "-E", LEAKS_UNCHECKED, "-s", "0", "-e", c.trace};
     if (!c.inject.empty())
         args.insert(args.end(), {"-e", "inject=fdatasync:" + c.inject});
     args.insert(args.end(), {"-P", file.string(), tool_path().string(), "ok.raw"});
@@ -201,7 +214,71 @@ INSTANTIATE_TEST_SUITE_P(
                   "Done!"},
         TraceCase{"failed_then_put_back", 3 * BLOCK + 5, "error=EIO:when=1",
                   calls({{"write", 4}, {"fdatasync", 1}, {"write", 4}, {"fdatasync", 1}}),
-                  "Write error! 0 bytes converted.\n"}),
+                  "Write error! 0 bytes converted.\n"},
+        // The write-back of every 16 blocks started, then the confirmation.
+        TraceCase{"write_back_started", WRITE_BACK_RUN, "",
+                  calls({{"write", 16},
+                         {"sync_file_range", 1},
+                         {"write", 16},
+                         {"sync_file_range", 1},
+                         {"write", 9},
+                         {"fdatasync", 1}}),
+                  "Done!", "trace=write,sync_file_range,fdatasync"}),
     [](const auto& p) { return std::string(p.param.label); });
+
+// The start of the write-back is a hint: where it fails, the run goes on
+// and the confirmation alone says whether the file is on the disk.
+class FailedWriteBackStart : public testing::TestWithParam<std::string> {};
+
+TEST_P(FailedWriteBackStart, LeavesTheConfirmationToSay)
+{
+    if (STRACE.empty())
+        GTEST_SKIP() << "strace not installed";
+    TempDir dir;
+    const fs::path file = dir.path / "hint.raw";
+    const std::string sample = signed_sample(WRITE_BACK_RUN);
+    write_file(file, sample);
+
+    const ToolRun run =
+        run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-e", "trace=sync_file_range,fdatasync", "-e",
+                   "inject=sync_file_range:error=" + GetParam(), "-P", file.string(),
+                   tool_path().string(), "hint.raw"},
+                  dir.path, {STRACE, {}});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "HINT.RAW      Reading... Converting... Writing... Done!");
+    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+    EXPECT_NE(run.err.find("fdatasync("), std::string::npos) << "never confirmed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Injected, FailedWriteBackStart,
+                         testing::Values("EIO", "ENOSPC", "EINVAL"));
+
+// Each start covers the blocks written since the last one, no more and no
+// less: bytes 0 to 16 blocks, then the next 16.
+TEST(WriteBackStart, CoversTheBlocksWritten)
+{
+    if (STRACE.empty())
+        GTEST_SKIP() << "strace not installed";
+    TempDir dir;
+    const fs::path file = dir.path / "range.raw";
+    write_file(file, signed_sample(WRITE_BACK_RUN));
+
+    const ToolRun run = run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-e", "trace=sync_file_range",
+                                   "-P", file.string(), tool_path().string(), "range.raw"},
+                                  dir.path, {STRACE, {}});
+
+    ASSERT_EQ(run.status, 0);
+    std::vector<std::string> ranges;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+        ranges.push_back(line.substr(line.find(", ") + 2));
+    const std::string span = std::to_string(16 * BLOCK);
+    EXPECT_EQ(ranges, (std::vector<std::string>{
+                          "0, " + span + ", SYNC_FILE_RANGE_WRITE) = 0",
+                          span + ", " + span + ", SYNC_FILE_RANGE_WRITE) = 0",
+                      }))
+        << run.err;
+}
 
 } // namespace

@@ -181,6 +181,33 @@ bool take_lease(int fd, SampleWatch& lease)
     return true;
 }
 
+// Every this many bytes written (16 blocks, 1 MiB), the system is asked to
+// start writing them to the disk. Left to itself it starts late, and the
+// window's fdatasync then waits for all 64 MiB with the disk idle until it
+// asked; started early, the disk works while the run reads and flips, and
+// the confirmation waits for the last of it only.
+constexpr unsigned long long WRITE_BACK_START = 16ULL * BLOCK_LIMIT;
+
+// Starts the write-back of the bytes written since it was last started,
+// which end where the descriptor stands. Only a start: it waits for no
+// page, so its answer says nothing of the disk, and a success is never
+// taken for a confirmation. Without a wait it also leaves a failed
+// write-back's report where fdatasync finds it (a wait would take the
+// report as its own), so the window's confirmation still tells of every
+// page that failed; a failure of this call is a hint not taken, no more.
+void start_write_back(int fd, SampleWatch& watch)
+{
+    const unsigned long long unstarted = watch.unstarted;
+    watch.unstarted = 0;
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end < 0)
+        return;
+    const auto to = static_cast<unsigned long long>(end);
+    const unsigned long long from = to > unstarted ? to - unstarted : 0;
+    static_cast<void>(sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(to - from),
+                                      SYNC_FILE_RANGE_WRITE));
+}
+
 } // namespace
 
 bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
@@ -267,7 +294,12 @@ std::size_t write_sample(Sample& sample, const unsigned char* bytes, std::size_t
 {
     sample.watch.wrote = true;
     // Unbuffered, fwrite's count is what the kernel took.
-    return std::fwrite(bytes, 1, count, sample.stream);
+    const std::size_t written = std::fwrite(bytes, 1, count, sample.stream);
+    sample.watch.unstarted += written;
+    const int fd = fileno(sample.stream);
+    if (fd >= 0 && sample.watch.unstarted >= WRITE_BACK_START)
+        start_write_back(fd, sample.watch);
+    return written;
 }
 
 bool confirm_sample(std::FILE* stream)

@@ -9,7 +9,9 @@
 // (F_GETLEASE), not waited for as the notice signal (LEASE_NOTICE), which
 // the caller may have blocked.
 // The name the file was opened by, and the file it led to then, tell at the
-// end whether another program renamed another file over it.
+// end whether another program renamed another file over it. Beside them,
+// the bytes written since the system was last asked to start writing them
+// to the disk.
 #pragma once
 
 #include <sys/types.h>
@@ -24,4 +26,5 @@ struct SampleWatch {
     std::string name;        // as given; empty for the tests' in-memory files
     dev_t device = 0;        // the file the name led to at the open
     ino_t inode = 0;
+    unsigned long long unstarted = 0; // bytes written since the write-back was started
 };
