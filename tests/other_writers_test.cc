@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,6 +55,76 @@ TEST(OtherWriters, AFileAnotherProcessHasOpenIsLeftAlone)
     EXPECT_EQ(alone.status, 0);
     EXPECT_TRUE(read_file(file) == unsigned_form(sample));
 }
+
+// Which of the run's fcntl calls on the file asks for the lease, counted
+// from 1 as strace's injection counts them; 0 when none does.
+int lease_request(const fs::path& strace, const fs::path& dir)
+{
+    const fs::path file = dir / "list.raw";
+    write_file(file, signed_sample(1000));
+    const ToolRun run = run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-e", "trace=fcntl", "-P",
+                                   file.string(), tool_path().string(), "list.raw"},
+                                  dir, {strace, {}});
+    std::istringstream lines(run.err);
+    int call = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++call;
+        if (line.find("F_SETLEASE") != std::string::npos)
+            return call;
+    }
+    return 0;
+}
+
+struct NoLeaseCase {
+    const char* label;
+    const char* error; // F_SETLEASE's answer, by strace's injection
+    bool held;         // whether another process has the file open
+};
+
+class WithoutALease : public testing::TestWithParam<NoLeaseCase> {};
+
+// Where no lease can be had (leases turned off with fs.leases-enable = 0,
+// a file system without them), a file another process has open is refused
+// all the same, once /proc shows it; one open nowhere else is converted.
+TEST_P(WithoutALease, AFileOpenElsewhereIsStillLeftAlone)
+{
+    const fs::path strace = find_strace();
+    if (strace.empty())
+        GTEST_SKIP() << "strace not installed";
+    const NoLeaseCase& c = GetParam();
+    TempDir dir;
+    const int request = lease_request(strace, dir.path);
+    ASSERT_GT(request, 0) << "the run asked for no lease";
+    const std::string sample = signed_sample(100000);
+    const fs::path file = dir.path / "nolease.raw";
+    write_file(file, sample);
+    const int other = c.held ? open(file.c_str(), O_RDONLY) : -1;
+    ASSERT_EQ(other >= 0, c.held);
+
+    const ToolRun run = run_zurpa(
+        {"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-e", "trace=fcntl", "-e",
+         "inject=fcntl:error=" + std::string(c.error) + ":when=" + std::to_string(request), "-P",
+         file.string(), tool_path().string(), "nolease.raw"},
+        dir.path, {strace, {}});
+    if (other >= 0)
+        close(other);
+
+    if (c.held) {
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.out, "File not found!\n");
+        EXPECT_TRUE(read_file(file) == sample) << "converted while open elsewhere";
+    } else {
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "NOLEASE.RAW  " + PHASES);
+        EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Injected, WithoutALease,
+                         testing::Values(NoLeaseCase{"leases_off_held", "EINVAL", true},
+                                         NoLeaseCase{"no_leases_held", "ENOSYS", true},
+                                         NoLeaseCase{"leases_off_alone", "EINVAL", false}),
+                         [](const auto& p) { return std::string(p.param.label); });
 
 // Waits until the child is blocked writing to its standard output.
 bool blocked_writing(pid_t pid)

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "examined_file.h"
 #include "hosted/block_memory.h"
@@ -149,12 +151,70 @@ SampleEnd end_at(unsigned long long at, unsigned long long length_at_open)
 // for with F_GETLEASE.
 extern "C" void ignore_lease_notice(int /*sig*/) {}
 
+// Whether one of the descriptors in the folder fds (a process's
+// /proc/PID/fd) leads to the file, but for skip (the run's own, or -1).
+bool open_among(DIR* fds, const struct stat& file, int skip)
+{
+    while (const struct dirent* entry = readdir(fds)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || number == skip)
+            continue;
+        struct stat target {};
+        if (fstatat(dirfd(fds), entry->d_name, &target, 0) == 0 && same_file(target, file))
+            return true;
+    }
+    return false;
+}
+
+// Whether a process other than this run has the file open, as far as
+// /proc shows: where no lease can be had, the one way left to tell. It
+// sees the processes whose descriptors this one may look at (as root,
+// every one of this PID namespace; otherwise one's own), on this host, as
+// they are now: unlike a lease it keeps no later open waiting. No /proc,
+// no look: the run goes on.
+bool open_elsewhere(int fd)
+{
+    struct stat file {};
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr || fstat(fd, &file) != 0) {
+        if (processes != nullptr)
+            static_cast<void>(closedir(processes));
+        return false;
+    }
+    const long self = static_cast<long>(getpid());
+    bool found = false;
+    while (!found) {
+        const struct dirent* entry = readdir(processes);
+        if (entry == nullptr)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0')
+            continue;
+        char path[32];
+        std::snprintf(path, sizeof path, "%ld/fd", pid);
+        const int fds_fd = openat(dirfd(processes), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* fds = fds_fd >= 0 ? fdopendir(fds_fd) : nullptr;
+        if (fds == nullptr) {
+            if (fds_fd >= 0)
+                close(fds_fd);
+            continue;
+        }
+        found = open_among(fds, file, pid == self ? fd : -1);
+        static_cast<void>(closedir(fds));
+    }
+    static_cast<void>(closedir(processes));
+    return found;
+}
+
 // A lease can be had only with no other open of the file, and by its owner
 // or root. Returns false when another process has the file open (the lease
-// is refused with EAGAIN then, and only then): it could cut the file at any
-// moment unseen, or write its own copy back over the conversion later.
-// Without a lease for another reason (not the owner, a file system without
-// leases, leases turned off) the run goes on all the same.
+// is refused with EAGAIN then): it could cut the file at any moment unseen,
+// or write its own copy back over the conversion later. Where no lease can
+// be had for another reason (not the owner, a file system without leases,
+// leases turned off with fs.leases-enable), the other opens are looked for
+// in /proc instead, and the run goes on without a lease when none is seen.
 bool take_lease(int fd, SampleWatch& lease)
 {
     lease = {};
@@ -162,20 +222,20 @@ bool take_lease(int fd, SampleWatch& lease)
     // is left as it is.
     struct sigaction before {};
     if (sigaction(LEASE_NOTICE, nullptr, &before) != 0)
-        return true;
+        return !open_elsewhere(fd);
     if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_DFL) {
         struct sigaction notice {};
         notice.sa_handler = ignore_lease_notice;
         notice.sa_flags = SA_RESTART;
         sigemptyset(&notice.sa_mask);
         if (sigaction(LEASE_NOTICE, &notice, nullptr) != 0)
-            return true;
+            return !open_elsewhere(fd);
     }
     if (fcntl(fd, F_SETSIG, LEASE_NOTICE) != 0)
-        return true;
+        return !open_elsewhere(fd);
     lease.break_ns = lease_break_ns();
     if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
-        return errno != EAGAIN;
+        return errno != EAGAIN && !open_elsewhere(fd);
     lease.lease_held = true;
     lease.seen_at = now_ns();
     return true;
