@@ -86,7 +86,7 @@ int probe_file(char* name, NameCharset charset, bool terminal)
     unsigned long long length = 0;
     std::FILE* stream = open_probe(name, length);
     SampleVerdict verdict;
-    const char* format = nullptr;
+    HeaderFound found;
     bool read = false;
     ProbeProgress progress;
     if (stream != nullptr) {
@@ -96,8 +96,8 @@ int probe_file(char* name, NameCharset charset, bool terminal)
         // piece; should the request fail, buffered reads are still correct.
         static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
         const ProbePiece piece = probe_piece();
-        read = probe_header(stream, length, piece.bytes, piece.size, format);
-        if (read && format == nullptr)
+        read = probe_header(stream, length, piece.bytes, piece.size, found);
+        if (read && found.format == nullptr)
             read = probe_stream(stream, length, piece.bytes, piece.size, verdict,
                                 terminal ? &progress : nullptr);
         progress_end(progress);
@@ -106,8 +106,11 @@ int probe_file(char* name, NameCharset charset, bool terminal)
     }
     make_shown_name(name, charset);
     int status = PROBE_CANNOT_READ;
-    if (read && format != nullptr) {
-        std::printf("%s: %s file, not a raw sample\n", name, format);
+    if (read && found.format != nullptr) {
+        if (found.converted)
+            std::printf("%s: %s file, %s\n", name, found.format, CONVERTED_HEADER);
+        else
+            std::printf("%s: %s file, not a raw sample\n", name, found.format);
         status = PROBE_HEADER;
     } else if (read) {
         status = show(name, verdict);
@@ -179,9 +182,9 @@ void progress_end(ProbeProgress& progress)
 }
 
 bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* piece,
-                  std::size_t piece_size, const char*& format)
+                  std::size_t piece_size, HeaderFound& found)
 {
-    format = nullptr;
+    found = {};
     std::fpos_t start;
     if (std::fgetpos(stream, &start) != 0)
         return false;
@@ -200,13 +203,7 @@ bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* p
         return false;
     if (std::fsetpos(stream, &start) != 0)
         return false;
-    FileEnds ends;
-    ends.head = piece;
-    ends.head_size = head;
-    ends.tail = piece + head;
-    ends.tail_size = tail;
-    ends.length = length;
-    format = header_format(ends);
+    found = find_header(piece, head, piece + head, tail, length);
     return true;
 }
 

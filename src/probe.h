@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "detector.h"
+#include "sample_header.h"
 
 // One file's status is its answer; with several files, the largest, where
 // a header ranks between cannot tell and cannot read (probe_rank).
@@ -28,11 +29,11 @@ int probe_main(int argc, char* argv[]);
 
 // Reads the file's first and last bytes into the piece, as many as the
 // header recognition asks for and the piece holds, from the start of the
-// stream, to which it goes back; format is then the format they show, or
-// nullptr. False when a read or a seek fails or the file ends before
-// length.
+// stream, to which it goes back; found is then the format they show, if
+// any (find_header's answer). False when a read or a seek fails or the
+// file ends before length.
 bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* piece,
-                  std::size_t piece_size, const char*& format);
+                  std::size_t piece_size, HeaderFound& found);
 
 // One file's progress, shown on the error stream where it is a terminal:
 // once the file has taken PROGRESS_AFTER_MS, the share of the pass read so

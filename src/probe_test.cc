@@ -109,9 +109,10 @@ TEST(ProbeHeader, ReadsBothEndsAndGoesBack)
     ASSERT_NE(stream, nullptr);
     static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
     std::vector<unsigned char> piece(65536);
-    const char* format = "none";
-    EXPECT_TRUE(probe_header(stream, sound.size(), piece.data(), piece.size(), format));
-    EXPECT_EQ(format, nullptr);
+    HeaderFound found;
+    found.format = "none";
+    EXPECT_TRUE(probe_header(stream, sound.size(), piece.data(), piece.size(), found));
+    EXPECT_EQ(found.format, nullptr);
     // The last byte read is the file's last.
     EXPECT_EQ(piece[piece.size() - 1], static_cast<unsigned char>(sound.back()));
     EXPECT_EQ(file.pos, 0U);
@@ -139,7 +140,7 @@ TEST(ProbeHeader, AFileNotReadToItsEndsIsNotAnswered)
          [](FakeFile& f) { f.bytes.resize(f.bytes.size() - 10); }},
     };
     std::vector<unsigned char> piece(16384);
-    const auto read_ends = [&piece, &gzip](FakeFile& file, const char*& format) {
+    const auto read_ends = [&piece, &gzip](FakeFile& file, HeaderFound& format) {
         std::FILE* stream = open_fake(file);
         EXPECT_NE(stream, nullptr);
         static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
@@ -149,9 +150,9 @@ TEST(ProbeHeader, AFileNotReadToItsEndsIsNotAnswered)
     };
     FakeFile whole;
     whole.bytes = gzip;
-    const char* format = nullptr;
+    HeaderFound format;
     EXPECT_TRUE(read_ends(whole, format));
-    EXPECT_STREQ(format, "gzip");
+    EXPECT_STREQ(format.format, "gzip");
     for (const Fault& fault : faults) {
         FakeFile file;
         file.bytes = gzip;

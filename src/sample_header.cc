@@ -532,17 +532,10 @@ const char* id3(const Bytes& head, unsigned long long length)
     return 10ULL + size + footer <= length ? "MP3" : nullptr;
 }
 
-} // namespace
-
-const char* header_format(const FileEnds& ends)
+// The sound files, modules and compressed sound, whose magic and fields
+// say enough to be looked for behind a few bytes too.
+const char* sound_format(const Bytes& head, unsigned long long length)
 {
-    // Missing ends are empty ones, never a null pointer to read through.
-    static const unsigned char none[1] = {0};
-    const Bytes head = ends.head == nullptr ? Bytes{none, 0} : Bytes{ends.head, ends.head_size};
-    const Bytes tail = ends.tail == nullptr ? Bytes{none, 0} : Bytes{ends.tail, ends.tail_size};
-    const unsigned long long length = ends.length;
-    if (head.size > length || tail.size > length)
-        return nullptr;
     const char* format = iff(head, length);
     if (format == nullptr)
         format = riff_wave(head, length);
@@ -565,6 +558,21 @@ const char* header_format(const FileEnds& ends)
     if (format == nullptr)
         format = mod(head, length);
     if (format == nullptr)
+        format = flac(head, length);
+    if (format == nullptr)
+        format = ogg(head, length);
+    if (format == nullptr)
+        format = id3(head, length);
+    return format;
+}
+
+// Every format, over ends that are there.
+const char* any_format(const Bytes& head, const Bytes& tail, unsigned long long length)
+{
+    if (head.size > length || tail.size > length)
+        return nullptr;
+    const char* format = sound_format(head, length);
+    if (format == nullptr)
         format = lha(head, length);
     if (format == nullptr)
         format = lzx(head, length);
@@ -575,12 +583,58 @@ const char* header_format(const FileEnds& ends)
     if (format == nullptr)
         format = powerpacker(head, tail, length);
     if (format == nullptr)
-        format = flac(head, length);
-    if (format == nullptr)
-        format = ogg(head, length);
-    if (format == nullptr)
-        format = id3(head, length);
-    if (format == nullptr)
         format = zip(tail, length);
     return format;
+}
+
+// Any format at the file's start, else sound_format's up to HEADER_SHIFT
+// bytes into it. Archives are looked for at the start alone: the weaker
+// magic of some (gzip's three bytes) would name sound somewhere in 17
+// places.
+const char* format_shifted(const Bytes& head, const Bytes& tail, unsigned long long length)
+{
+    const char* format = any_format(head, tail, length);
+    if (head.size > length)
+        return format;
+    for (std::size_t shift = 1; format == nullptr && shift <= HEADER_SHIFT; ++shift) {
+        if (shift > head.size)
+            break;
+        format = sound_format(Bytes{head.at + shift, head.size - shift}, length - shift);
+    }
+    return format;
+}
+
+void toggle(unsigned char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<unsigned char>(bytes[i] ^ 0x80U);
+}
+
+} // namespace
+
+const char* header_format(const FileEnds& ends)
+{
+    // Missing ends are empty ones, never a null pointer to read through.
+    static const unsigned char none[1] = {0};
+    const Bytes head = ends.head == nullptr ? Bytes{none, 0} : Bytes{ends.head, ends.head_size};
+    const Bytes tail = ends.tail == nullptr ? Bytes{none, 0} : Bytes{ends.tail, ends.tail_size};
+    return any_format(head, tail, ends.length);
+}
+
+HeaderFound find_header(unsigned char* head, std::size_t head_size, unsigned char* tail,
+                        std::size_t tail_size, unsigned long long length)
+{
+    const Bytes head_bytes = {head, head_size};
+    const Bytes tail_bytes = {tail, tail_size};
+    HeaderFound found;
+    found.format = format_shifted(head_bytes, tail_bytes, length);
+    if (found.format != nullptr)
+        return found;
+    toggle(head, head_size);
+    toggle(tail, tail_size);
+    found.format = format_shifted(head_bytes, tail_bytes, length);
+    found.converted = found.format != nullptr;
+    toggle(head, head_size);
+    toggle(tail, tail_size);
+    return found;
 }

@@ -7,10 +7,14 @@
 
 #include <cstddef>
 
+// How many bytes before a header still leave it named: a tool or a
+// transfer that put a few bytes in front leaves no raw sample either.
+inline constexpr std::size_t HEADER_SHIFT = 16;
 // The most of a file's first bytes that any format needs (a MOD's signature
-// ends at byte 1084), and of its last bytes (a ZIP's end-of-central-directory
-// record with the longest comment).
-inline constexpr std::size_t HEADER_HEAD_BYTES = 1084;
+// ends at byte 1084, HEADER_SHIFT bytes later behind a prefix), and of its
+// last bytes (a ZIP's end-of-central-directory record with the longest
+// comment).
+inline constexpr std::size_t HEADER_HEAD_BYTES = 1084 + HEADER_SHIFT;
 inline constexpr std::size_t HEADER_TAIL_BYTES = 22 + 65535;
 
 struct FileEnds {
@@ -32,3 +36,20 @@ struct FileEnds {
 // as a placeholder or a cut left too large does not unname a file whose
 // fields inside agree.
 const char* header_format(const FileEnds& ends);
+
+// What a file's ends show, as find_header tells it.
+struct HeaderFound {
+    const char* format = nullptr; // as header_format names it, or nullptr
+    // Shown only with every byte's top bit toggled back: a file with a
+    // header that zurpa converted whole by mistake, which one more run
+    // restores.
+    bool converted = false;
+};
+
+// header_format at the file's start or up to HEADER_SHIFT bytes into it,
+// over the bytes as they are, then toggled back (flip_block's change
+// undone). The ends are the caller's copies, head_size and tail_size bytes
+// there to read and write (none for a size of 0): they are toggled in
+// place and back again, and left as they came.
+HeaderFound find_header(unsigned char* head, std::size_t head_size, unsigned char* tail,
+                        std::size_t tail_size, unsigned long long length);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -295,6 +296,67 @@ TEST_P(HeaderFormats, NamedByTheirStructureAndOnlyByIt)
         EXPECT_EQ(recognise(GetParam().broken[i]), nullptr) << "broken file " << i;
 }
 
+// The file's ends as the probe reads them, through find_header: the ends
+// are copies, as the probe's piece holds them.
+HeaderFound find(const std::string& file)
+{
+    std::vector<unsigned char> bytes(file.begin(), file.end());
+    const std::size_t head = file.size() < HEADER_HEAD_BYTES ? file.size() : HEADER_HEAD_BYTES;
+    const std::size_t tail = file.size() < HEADER_TAIL_BYTES ? file.size() : HEADER_TAIL_BYTES;
+    std::vector<unsigned char> ends(bytes.begin(),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(head));
+    ends.insert(ends.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail), bytes.end());
+    const std::vector<unsigned char> copy = ends;
+    const HeaderFound found = find_header(ends.data(), head, ends.data() + head, tail, file.size());
+    EXPECT_EQ(ends, copy) << "the ends are left as they came";
+    return found;
+}
+
+std::string toggled(std::string file)
+{
+    for (char& c : file)
+        c = static_cast<char>(c ^ '\x80');
+    return file;
+}
+
+// 1 to 16 bytes in front of the header, and every byte's top bit toggled
+// (a zurpa run over the whole file), alone and together: still named, and
+// only the toggled file called converted. Broken files stay unnamed.
+TEST_P(HeaderFormats, NamedBehindAFewBytesAndWhenConverted)
+{
+    const std::string& file = GetParam().file;
+    const std::vector<std::string> prefixes = {
+        "\x01",          sound_sample(2),       std::string(3, '\x80'),
+        noise_sample(7), std::string(16, '\0'), sound_sample(16)};
+    HeaderFound found = find(file);
+    EXPECT_STREQ(found.format, GetParam().format);
+    EXPECT_FALSE(found.converted);
+    found = find(toggled(file));
+    EXPECT_STREQ(found.format, GetParam().format) << "converted";
+    EXPECT_TRUE(found.converted);
+    // Archives are named at the file's start alone.
+    const std::vector<std::string> behind_bytes = {
+        "FLAC", "Ogg",         "MP3",       "IFF 8SVX",     "IFF 16SV",
+        "AIFF", "AIFF-C",      "RIFF WAVE", "Sun/NeXT .au", "Creative Voice",
+        "AVR",  "NIST SPHERE", "XM",        "S3M",          "IT",
+        "MED",  "MOD"};
+    if (std::find(behind_bytes.begin(), behind_bytes.end(), GetParam().format) ==
+        behind_bytes.end())
+        return;
+    for (const std::string& prefix : prefixes) {
+        found = find(prefix + file);
+        EXPECT_STREQ(found.format, GetParam().format) << prefix.size() << " bytes in front";
+        EXPECT_FALSE(found.converted);
+        found = find(toggled(prefix + file));
+        EXPECT_STREQ(found.format, GetParam().format) << prefix.size() << " bytes, converted";
+        EXPECT_TRUE(found.converted);
+    }
+    for (std::size_t i = 0; i < GetParam().broken.size(); ++i) {
+        EXPECT_EQ(find(GetParam().broken[i]).format, nullptr) << "broken file " << i;
+        EXPECT_EQ(find(toggled(GetParam().broken[i])).format, nullptr) << "broken file " << i;
+    }
+}
+
 std::string cut(const std::string& file, std::size_t count)
 {
     return file.substr(0, file.size() - count);
@@ -455,8 +517,13 @@ TEST(HeaderFormats, SoundThatOnlyStartsWithAMagicIsNoFormat)
         std::string("FORM\0\0\0\0AIFF", 12), std::string("FORM\0\0\0\08SVX", 12),
         std::string("FORM\xFF\xFF\xFF\xFF") + "AIFC", std::string("RIFF\0\0\0\0WAVE", 12),
         "RIFF\xFF\xFF\xFF\xFFWAVEfmt "};
-    for (const std::string& magic : magics)
+    for (const std::string& magic : magics) {
         EXPECT_EQ(recognise(magic + sound.substr(magic.size())), nullptr) << magic;
+        // Behind a few bytes, or toggled, as find_header looks too.
+        EXPECT_EQ(find(sound.substr(0, 5) + magic + sound.substr(magic.size() + 5)).format, nullptr)
+            << magic;
+        EXPECT_EQ(find(toggled(magic) + sound.substr(magic.size())).format, nullptr) << magic;
+    }
     // At the offsets where modules keep theirs.
     EXPECT_EQ(recognise(with(sound, 1080, "M.K.")), nullptr);
     EXPECT_EQ(recognise(with(sound, 44, "SCRM")), nullptr);

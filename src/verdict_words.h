@@ -5,6 +5,11 @@
 
 #include "probe.h"
 
+// What the line says after "NAME: FORMAT file, " of a file with a header
+// that a zurpa run converted whole: the run's flip undoes itself.
+inline constexpr const char* CONVERTED_HEADER =
+    "converted by mistake: run zurpa on it once more to restore it";
+
 struct VerdictWords {
     const char* first;  // the answer, or a part-way answer's first form
     const char* second; // a part-way answer's second form, else nullptr:

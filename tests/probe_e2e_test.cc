@@ -241,6 +241,27 @@ TEST_P(ProbeHeaders, NamedNotProbed)
     EXPECT_EQ(run.out, name + ": " + GetParam().answer + " file, not a raw sample\n");
     EXPECT_EQ(run.status, 6);
     EXPECT_EQ(run.err, "");
+
+    // A mistaken zurpa run over it: named as such, and the run it asks for
+    // restores the file.
+    const std::string before = read_file(dir.path / name);
+    ASSERT_EQ(run_zurpa({name}, dir.path).status, 0);
+    const ToolRun converted = run_probe({name}, dir.path);
+    EXPECT_EQ(converted.out, name + ": " + GetParam().answer +
+                                 " file, converted by mistake: run zurpa on it once more to "
+                                 "restore it\n");
+    EXPECT_EQ(converted.status, 6);
+    ASSERT_EQ(run_zurpa({name}, dir.path).status, 0);
+    EXPECT_EQ(read_file(dir.path / name), before);
+
+    // A few bytes in front of the header (sound, silence, noise): still named.
+    for (const std::string& prefix : {sound_sample(3), std::string(16, '\0'), noise_sample(1)}) {
+        write_file(dir.path / name, prefix + before);
+        const ToolRun shifted = run_probe({name}, dir.path);
+        EXPECT_EQ(shifted.out, name + ": " + GetParam().answer + " file, not a raw sample\n")
+            << prefix.size() << " bytes in front";
+        EXPECT_EQ(shifted.status, 6);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -167,17 +167,15 @@ PAGE_EXPORT("probe_start") void page_probe_start(double length)
 // settle the answer, its text in answer_text; -1 when the passes must.
 PAGE_EXPORT("probe_ends") int page_probe_ends(std::size_t head, std::size_t tail)
 {
-    FileEnds ends;
-    ends.head = piece;
-    ends.head_size = head < HEAD_SIZE ? head : HEAD_SIZE;
-    ends.tail = piece + HEAD_SIZE;
-    ends.tail_size = tail < TAIL_SIZE ? tail : TAIL_SIZE;
-    ends.length = probed_length;
-    const char* format = header_format(ends);
-    if (format == nullptr)
+    const HeaderFound found =
+        find_header(piece, head < HEAD_SIZE ? head : HEAD_SIZE, piece + HEAD_SIZE,
+                    tail < TAIL_SIZE ? tail : TAIL_SIZE, probed_length);
+    if (found.format == nullptr)
         return -1;
-    // The probe's line: "NAME: FORMAT file, not a raw sample".
-    put(put(answer_text, format), " file, not a raw sample");
+    // The probe's line: "NAME: FORMAT file, not a raw sample", or the same
+    // with CONVERTED_HEADER.
+    char* at = put(put(answer_text, found.format), " file, ");
+    put(at, found.converted ? CONVERTED_HEADER : "not a raw sample");
     return PROBE_HEADER;
 }
 
