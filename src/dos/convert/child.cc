@@ -166,8 +166,8 @@ static_assert(sizeof(FindArea) == 128);
 FindArea find_area;
 
 // The names a search found, one after the other, each ending in NUL: a
-// folder's worth of 8.3 names, up to about 1,800.
-char found_names[24 * 1024];
+// folder's worth of 8.3 names, at least 1,260 of them.
+char found_names[16 * 1024];
 
 // The command tail of a child: its length, the text, CR.
 uint8_t child_tail[128];

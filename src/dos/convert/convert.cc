@@ -45,7 +45,7 @@ struct Programs {
 
 // The files left: each the probe's line, then the advice under it.
 struct List {
-    char text[16 * 1024] = {};
+    char text[24 * 1024] = {};
     size_t used = 0;
     size_t unlisted = 0; // entries that did not fit
 };
