@@ -4,6 +4,7 @@
 #include "probe_file.h"
 
 #include "dos.h"
+#include "dos_name.h"
 
 const char PROBE_NAME[] = "ZPROBE";
 
@@ -16,6 +17,8 @@ char zurpa_program_name[] = "ZPROBE";
 
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {
+    if (!dos_keeps_name(name))
+        return nullptr;
     std::FILE* stream = std::fopen(name, "rb");
     if (stream == nullptr)
         return nullptr;

@@ -3,7 +3,10 @@
 // device query (function 4400h) tells it apart.
 #include "sample_file.h"
 
+#include <cstdint>
+
 #include "dos.h"
+#include "dos_name.h"
 #include "interrupts.h"
 
 // The refusal at the entry on a processor older than the 386, for
@@ -18,6 +21,8 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
     hold_interrupts();
     // DOS cannot tell whether standard output is the same file.
     console_is_sample = false;
+    if (!dos_keeps_name(name))
+        return false;
     std::FILE* stream = std::fopen(name, "r+b");
     if (stream == nullptr)
         return false;
@@ -32,8 +37,23 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
 
 SampleEnd sample_end(Sample& sample)
 {
-    // Nothing else runs during a run: the length found at the open holds.
-    return {sample.length_at_open, false};
+    // On a FAT disk nothing else runs during a run, but a DOSBox drive is a
+    // host folder, which any host program can cut, and a network drive is
+    // another machine's. The length's own handle asks DOS (or the host, or
+    // the server) each time; it does no other I/O, so moving it to the end
+    // walks no clusters. Where DOS had no handle left for it, the length
+    // found at the open is all there is.
+    const std::uint16_t handle = sample.stream->length_handle;
+    if (handle == 0)
+        return {sample.length_at_open, false};
+    DosCall call;
+    call.ax = 0x4202;
+    call.bx = handle;
+    call = dos(call);
+    if (call.failed)
+        return {};
+    const unsigned long long at = (static_cast<std::uint32_t>(call.dx) << 16) | call.ax;
+    return {at, at < sample.length_at_open};
 }
 
 bool confirm_sample(std::FILE* /*stream*/)

@@ -1,5 +1,5 @@
-// Nothing to keep on DOS: nothing else runs during a run, so the file
-// keeps the length it had at the open.
+// Nothing to keep on DOS beside the stream: its own handle for the length
+// (length_handle) tells where the file ends now.
 #pragma once
 
 struct SampleWatch {};

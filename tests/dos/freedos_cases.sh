@@ -17,7 +17,7 @@ copy_back() { # image@@offset, folder
     while IFS= read -r -d '' file; do
         local base=${file##*/} dir=${file%/*}
         case $base in
-        *.RAW | SAMPLES) mv "$file" "$dir/${base,,}" ;;
+        *.RAW | SAMPLES | DRUMKITS) mv "$file" "$dir/${base,,}" ;;
         esac
     done < <(find "$2" -depth -mindepth 1 -print0)
 }
@@ -51,10 +51,14 @@ run_freedos() {
     mattrib -i "$c@@32256" +r ::LOCKED.RAW
     mattrib -i "$c@@32256" +r ::CONV/LOCKED.RAW
 
-    # A write-protected floppy with a sample on it.
+    # A write-protected floppy with two samples on it: one of whole
+    # sectors, whose write DOS sends to the disk, and one of 300 bytes,
+    # which DOS takes into its buffers and only the commit sends.
     head -c 100000 "$work/pattern" >"$work/wp.orig"
+    head -c 300 "$work/pattern" >"$work/wp2.orig"
     mkfs.fat -C "$work/wp.img" 720 >/dev/null
     mcopy -i "$work/wp.img" "$work/wp.orig" ::WP.RAW
+    mcopy -i "$work/wp.img" "$work/wp2.orig" ::WP2.RAW
 
     # A disk whose one file spans five blocks, with a sector in its third
     # block that fails every write: cluster 2 on, so its place is known.
@@ -90,6 +94,7 @@ run_freedos() {
         printf 'echo ZURPA-CTRLC > COM1\r\n'
         batch_case ctrlc ctrlc.raw
         batch_case wp 'B:\WP.RAW'
+        batch_case wp2 'B:\WP2.RAW'
         printf 'echo ZURPA-AFTER-WP > COM1\r\n'
         batch_case bad 'D:\BAD.RAW'
         batch_case big big.raw
@@ -148,11 +153,15 @@ run_freedos() {
     flip <"$work/ctrlc.orig" >"$work/ctrlc.want"
     check "ctrlc: Ctrl-C during the run leaves the file wholly converted" "$work/ctrlc.want" ctrlc.raw
 
-    # The block's old bytes cannot go back either, so zurpa cannot know that
-    # the disk holds them: the disk's line and status 6.
-    expect wp 'B:\\WP.RAW     Reading... Converting... Writing... Write error! 0 bytes converted.\r\nThe disk failed: restore the file from its copy.\r\n' 6
+    # DOS's extended error says write protection: the disk took none of
+    # the first write, so the file is whole and old, status 4, whether the
+    # write itself or only its commit was refused.
+    expect wp 'B:\\WP.RAW     Reading... Converting... Writing... Write error! 0 bytes converted.\r\n' 4
     mcopy -n -i "$work/wp.img" ::WP.RAW "$work/wp.after"
     check "wp: the write-protected sample untouched" "$work/wp.orig" "$work/wp.after"
+    expect wp2 'B:\\WP2.RAW    Reading... Converting... Writing... Write error! 0 bytes converted.\r\n' 4
+    mcopy -n -i "$work/wp.img" ::WP2.RAW "$work/wp2.after"
+    check "wp2: the write-protected 300 bytes untouched" "$work/wp2.orig" "$work/wp2.after"
     if grep -q ZURPA-AFTER-WP "$work/com1.txt"; then
         ok "wp: the batch went on without a prompt"
     else

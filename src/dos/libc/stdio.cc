@@ -175,6 +175,7 @@ FILE* fopen(const char* name, const char* mode)
         return nullptr;
     }
     sample_stream = {reader, writer, false, false, true, 0};
+    sample_stream.length_handle = update ? open_handle(name, 0) : 0;
     // The length, for the open sample: the end's offset, then back to the
     // start, before either handle has read or written.
     fpos_t origin = 0;
@@ -192,6 +193,9 @@ int fclose(FILE* stream)
     // The writer first: its close writes out what DOS still holds of it.
     const bool written = close_handle(stream->write_handle);
     const bool read = stream->handle == stream->write_handle || close_handle(stream->handle);
+    // It only ever told the length: a failed close loses nothing.
+    if (stream->length_handle != 0)
+        static_cast<void>(close_handle(stream->length_handle));
     return written && read ? 0 : EOF;
 }
 
