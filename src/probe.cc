@@ -53,7 +53,7 @@ int show(const char* name, const SampleVerdict& verdict)
 // over what was there, padded to cover the longer text before it.
 void show_progress(ProbeProgress& progress, const char* text)
 {
-    char line[48];
+    char line[PROGRESS_NAME + 40];
     std::size_t size = 0;
     line[size++] = '\r';
     std::size_t width = 0;
@@ -92,6 +92,8 @@ int probe_file(char* name, NameCharset charset, bool terminal)
     if (stream != nullptr) {
         progress.start = clock_ms();
         progress.length = length;
+        if (terminal)
+            progress_name(progress, name, charset);
         // Unbuffered, each piece moves straight from the file into the
         // piece; should the request fail, buffered reads are still correct.
         static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
@@ -125,6 +127,26 @@ int probe_file(char* name, NameCharset charset, bool terminal)
 
 } // namespace
 
+void progress_name(ProbeProgress& progress, const char* name, NameCharset charset)
+{
+    std::size_t size = 0;
+    while (name[size] != '\0' && size < PROGRESS_NAME) {
+        progress.name[size] = name[size];
+        ++size;
+    }
+    // A character cut in two shows as '?', as any byte that is no UTF-8.
+    progress.name[size] = '\0';
+    make_shown_name(progress.name, charset);
+    if (name[size] == '\0')
+        return;
+    size = 0;
+    while (progress.name[size] != '\0')
+        ++size;
+    for (const char* dots = "..."; *dots != '\0'; ++dots)
+        progress.name[size++] = *dots;
+    progress.name[size] = '\0';
+}
+
 void progress_step(ProbeProgress& progress, std::size_t count)
 {
     progress.done += count;
@@ -149,8 +171,14 @@ void progress_step(ProbeProgress& progress, std::size_t count)
                                          static_cast<unsigned long>(length));
     if (percent == progress.shown && progress.pass == progress.shown_pass)
         return;
-    char text[32];
+    char text[PROGRESS_NAME + 32];
     std::size_t size = 0;
+    for (const char* c = progress.name; *c != '\0'; ++c)
+        text[size++] = *c;
+    if (size > 0) {
+        text[size++] = ':';
+        text[size++] = ' ';
+    }
     if (progress.pass > 0) {
         for (const char* word = "pass "; *word != '\0'; ++word)
             text[size++] = *word;

@@ -758,9 +758,21 @@ TEST(ProbeProgress, OnATerminalOnlyAndOnlyForALongFile)
     const TerminalRun shown = run_probe_on({"long.raw"}, dir.path, true, true);
     EXPECT_EQ(shown.run.out, plain.out);
     EXPECT_EQ(shown.run.status, plain.status);
-    // Each write starts at the line's start; the last blanks it and goes back.
-    const std::regex progress("(\r(pass [0-9]+, )?[0-9]{1,3}% *)+\r +\r");
+    // Each write starts at the line's start with the file's name; the last
+    // blanks it and goes back.
+    const std::regex progress("(\rlong\\.raw: (pass [0-9]+, )?[0-9]{1,3}% *)+\r +\r");
     EXPECT_TRUE(std::regex_match(shown.terminal, progress)) << shown.terminal;
+
+    // A long name shows its first 40 bytes as the line shows them, then
+    // "...".
+    const std::string name = "esc\x1b[2J and a name of a sample too long to show whole.raw";
+    fs::rename(dir.path / "long.raw", dir.path / name);
+    const TerminalRun named = run_probe_on({name}, dir.path, true, true);
+    const std::regex named_progress(
+        "(\resc\\?\\[2J and a name of a sample too long \\.\\.\\.: (pass [0-9]+, )?[0-9]{1,3}% "
+        "*)+\r +\r");
+    EXPECT_TRUE(std::regex_match(named.terminal, named_progress)) << named.terminal;
+    fs::rename(dir.path / name, dir.path / "long.raw");
 
     const TerminalRun piped = run_probe_on({"long.raw"}, dir.path, false, true);
     EXPECT_EQ(piped.run.out, plain.out);
