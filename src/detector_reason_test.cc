@@ -70,6 +70,11 @@ std::vector<Case> cases()
          {},
          "-n -r 8000 -t s16 -L - synth 2 sine 440 gain -6",
          "16-bit or wider PCM"},
+        // Told wide only 4 bytes apart: a smooth top byte above three noisy.
+        {"32-bit PCM",
+         {},
+         "-R -n -r 11025 -B -b 32 -e unsigned -t raw - synth 2 pinknoise lowpass 400 vol 0.3",
+         "16-bit or wider PCM"},
     };
 }
 

@@ -117,6 +117,18 @@ void add_sign_byte(WideSamples& wide, unsigned phase, unsigned char before, unsi
     add_sign_pair(wide, 1, 1U - phase, byte, before);
 }
 
+// A byte at the given offset modulo 4, beside the byte 4 before it.
+void add_quad_byte(WideSamples& wide, unsigned phase, unsigned char byte)
+{
+    if (wide.quad_run == 4) {
+        ++wide.quad_bytes[phase];
+        wide.quad_steps[phase] += step(byte, wide.quad_last[phase]);
+    } else {
+        ++wide.quad_run;
+    }
+    wide.quad_last[phase] = byte;
+}
+
 void add_sign_pairs(WideSamples& wide, const unsigned char* bytes, std::size_t count)
 {
     unsigned long long offset = wide.sign_offset;
@@ -132,6 +144,7 @@ void add_sign_pairs(WideSamples& wide, const unsigned char* bytes, std::size_t c
                 i += skip;
                 offset += skip;
                 wide.sign_last_taken = false;
+                wide.quad_run = 0;
                 continue;
             }
             if (SIGN_RUN - into < left)
@@ -142,6 +155,7 @@ void add_sign_pairs(WideSamples& wide, const unsigned char* bytes, std::size_t c
         for (const std::size_t end = i + left; i < end; ++i, ++offset) {
             if (wide.sign_last_taken)
                 add_sign_byte(wide, static_cast<unsigned>(offset & 1U), wide.sign_last, bytes[i]);
+            add_quad_byte(wide, static_cast<unsigned>(offset & 3U), bytes[i]);
             wide.sign_last = bytes[i];
             wide.sign_last_taken = true;
         }
@@ -196,9 +210,32 @@ void wide_samples_feed(WideSamples& wide, const unsigned char* bytes, std::size_
     add_sign_pairs(wide, bytes, count);
 }
 
+// One of the four phases steps smoothly, 4 bytes apart, and the others
+// like noise: the top byte of 32-bit samples above three that are all but
+// random. 8-bit sound, mono or stereo, steps alike at every phase.
+bool one_phase_of_four_smooth(const WideSamples& wide)
+{
+    unsigned smooth = 0;
+    for (unsigned p = 1; p < 4; ++p)
+        if (wide.quad_steps[p] < wide.quad_steps[smooth])
+            smooth = p;
+    for (unsigned p = 0; p < 4; ++p) {
+        const unsigned long long bytes = wide.quad_bytes[p];
+        if (bytes < SIGN_FEWEST)
+            return false;
+        if (p == smooth)
+            continue;
+        // Each other phase noise-like, and twice the smooth one's steps.
+        if (wide.quad_steps[p] < NOISY_STEP * bytes ||
+            wide.quad_steps[p] < 2 * wide.quad_steps[smooth] + 256)
+            return false;
+    }
+    return true;
+}
+
 bool wide_samples_seen(const WideSamples& wide)
 {
-    if (signs_repeated(wide))
+    if (signs_repeated(wide) || one_phase_of_four_smooth(wide))
         return true;
     for (unsigned w = 0; w < WIDTHS; ++w) {
         const unsigned width = w + 2;

@@ -36,6 +36,15 @@ struct WideSamples {
     // phase: 8-bit stereo made from mono repeats each byte.
     unsigned long long sign_pairs[2] = {};
     unsigned long long sign_equal[2] = {};
+    // 32-bit samples show a smooth top byte above three all but random
+    // ones only 4 bytes apart: by the byte's offset modulo 4, the bytes
+    // taken with the 4 before them taken too, and the sum of their steps
+    // from the byte 4 before; those 4 bytes, by that offset, and how many
+    // of them are this run's.
+    unsigned long long quad_bytes[4] = {};
+    unsigned long long quad_steps[4] = {};
+    unsigned char quad_last[4] = {};
+    unsigned quad_run = 0;
     unsigned long long sign_offset = 0; // the offset of the next byte
     unsigned char sign_last = 0;        // the byte before it
     bool sign_last_taken = false;       // and whether that one was taken

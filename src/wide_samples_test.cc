@@ -150,6 +150,9 @@ TEST(WideSamples, PiecesOfAnySizeTakeTheSameSignPairs)
         for (unsigned phase = 0; phase < 2; ++phase) {
             EXPECT_EQ(wide.sign_pairs[phase], whole.sign_pairs[phase]) << "pieces of " << piece;
             EXPECT_EQ(wide.sign_equal[phase], whole.sign_equal[phase]) << "pieces of " << piece;
+            EXPECT_EQ(wide.quad_steps[phase], whole.quad_steps[phase]) << "pieces of " << piece;
+            EXPECT_EQ(wide.quad_steps[phase + 2], whole.quad_steps[phase + 2])
+                << "pieces of " << piece;
             for (unsigned order = 0; order < 2; ++order)
                 for (unsigned form = 0; form < 4; ++form) {
                     EXPECT_EQ(wide.sign_seen[order][form][phase],
