@@ -1,6 +1,7 @@
 // The scan over a piece: which pairs of bytes are worth a look, tested 32
 // at a time without branches, and the candidates reached in order.
 
+#include "byte_lanes.h"
 #include "detector_parts.h"
 
 #include <cstddef>
@@ -10,51 +11,15 @@ namespace detector {
 
 namespace {
 
-// Four bytes from p on as one word, the first in the lowest byte.
-std::uint32_t word(const unsigned char* p)
+// The bit of a mask that stands for pair q, as pairs_marked places it.
+unsigned bit_of_pair(std::size_t q)
 {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
+    for (unsigned bit = 0;; ++bit)
+        if (pair_of_bit(bit) == q)
+            return bit;
 }
 
-// The pairs p[k], p[k + 1] for k from 0 to 3 (5 bytes, all there to read)
-// that are to be looked at, as the top bit of byte k: the byte-wise test
-// of four pairs in one word, with carries kept inside each byte.
-std::uint32_t four_pairs(const unsigned char* p)
-{
-    constexpr std::uint32_t TOP = 0x80808080U;
-    constexpr std::uint32_t LOW = 0x7F7F7F7FU;
-    const std::uint32_t a = word(p);
-    const std::uint32_t b = word(p + 1);
-    const std::uint32_t crossing = (a ^ b) & TOP;
-    // a - b, then + LOOSE_STEP, each modulo 256 in its byte.
-    const std::uint32_t difference = ((a | TOP) - (b & LOW)) ^ (~(a ^ b) & TOP);
-    const std::uint32_t shifted = ((difference & LOW) + 0x40404040U) ^ (difference & TOP);
-    // At most 2 * LOOSE_STEP = 0x80: the top bit clear, or the byte 0x80.
-    const std::uint32_t other = shifted ^ TOP;
-    const std::uint32_t is_top = ~(((other & LOW) + LOW) | other) & TOP;
-    return crossing & ((~shifted & TOP) | is_top);
-}
-
-// The masks below hold pair 4j + k (j from 0 to 7, k from 0 to 3) in bit
-// 8k + j: each word's top bits, shifted by its place, fill the gaps the
-// others leave, with no gathering of bits.
-std::size_t pair_of_bit(unsigned bit)
-{
-    return 4 * std::size_t{bit & 7U} + (bit >> 3);
-}
-
-// The 32 pairs from p on (33 bytes, all there to read) that are to be
-// looked at.
-std::uint32_t pair_mask(const unsigned char* p)
-{
-    std::uint32_t mask = 0;
-    for (unsigned j = 0; j < 8; ++j, p += 4)
-        mask |= four_pairs(p) >> (7 - j);
-    return mask;
-}
-
-// The same for the first n < 32 pairs, one at a time.
+// The same as pairs_marked for the first n < 32 pairs, one at a time.
 std::uint32_t some_pairs(const unsigned char* p, std::size_t n)
 {
     std::uint32_t mask = 0;
@@ -63,7 +28,7 @@ std::uint32_t some_pairs(const unsigned char* p, std::size_t n)
         const unsigned b = p[q + 1];
         const unsigned crossing = (a ^ b) >> 7 & 1U;
         const unsigned near = ((a - b + LOOSE_STEP) & 0xFFU) <= 2 * LOOSE_STEP ? 1U : 0U;
-        mask |= static_cast<std::uint32_t>(crossing & near) << (8 * (q & 3U) + (q >> 2));
+        mask |= static_cast<std::uint32_t>(crossing & near) << bit_of_pair(q);
     }
     return mask;
 }
@@ -105,7 +70,7 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         for (auto base = static_cast<std::size_t>(state.next_pair - start); base < last;
              base += 32) {
             const std::size_t n = last - base < 32 ? last - base : 32;
-            std::uint32_t mask = n == 32 && base + 33 <= size ? pair_mask(window + base)
+            std::uint32_t mask = n == 32 && base + 33 <= size ? pairs_marked(window + base)
                                                               : some_pairs(window + base, n);
             while (mask != 0) {
                 count_passage(state.counts, window, base + pair_of_bit(lowest_bit(mask)), size);

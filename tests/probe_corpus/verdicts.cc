@@ -105,7 +105,8 @@ void clip_cases(std::string& out, const std::string& name, const Bytes& clip, un
                 convert(c, u * unit, u * unit + unit);
                 what += " " + std::to_string(u);
             }
-            probe_case(out, n + " power " + std::to_string(unit) + " " + std::to_string(blocks) + what,
+            probe_case(out,
+                       n + " power " + std::to_string(unit) + " " + std::to_string(blocks) + what,
                        c, piece(c.size()));
         }
         // Windows, and the clip padded with one value.
@@ -159,21 +160,45 @@ Bytes synthetic(unsigned kind, unsigned seed)
         const double t = static_cast<double>(i);
         double v = 0;
         switch (kind % 12) {
-        case 0: v = static_cast<double>(random() % 256); break;           // noise
-        case 1: v = level * std::sin(t * rate) + dc; break;                // a tone, clipped when loud
-        case 2: v = (std::fmod(t * rate, 2.0) < 1.0 ? level : -level) / 2; break; // a square
-        case 3: v = std::fmod(t * rate * 40.0, 256.0); break;              // a saw that wraps
-        case 4: walk += static_cast<double>(static_cast<int>(random() % 129) - 64); v = walk; break;
-        case 5: v = static_cast<double>(static_cast<int>(random() % 9) - 4); break; // faint dither
-        case 6: v = (i / 997 % 2 != 0 ? 0.0 : level) * std::sin(t * rate); break; // bursts, silence
-        case 7: v = static_cast<double>(32 + random() % 95); break;        // text-like bytes
-        case 8: v = level / 8 * std::sin(t * rate) + (random() % 3); break; // quiet, dithered
-        case 9: v = static_cast<double>(i % 256); break;                   // a ramp of every value
-        case 10: v = i % 4000 < 3000 ? 0.0 : static_cast<double>(random() % 256); break; // sparse
-        default: v = level * std::sin(t * rate) * std::sin(t / 3000.0); break; // fades
+        case 0:
+            v = static_cast<double>(random() % 256);
+            break; // noise
+        case 1:
+            v = level * std::sin(t * rate) + dc;
+            break; // a tone, clipped when loud
+        case 2:
+            v = (std::fmod(t * rate, 2.0) < 1.0 ? level : -level) / 2;
+            break; // a square
+        case 3:
+            v = std::fmod(t * rate * 40.0, 256.0);
+            break; // a saw that wraps
+        case 4:
+            walk += static_cast<double>(static_cast<int>(random() % 129) - 64);
+            v = walk;
+            break;
+        case 5:
+            v = static_cast<double>(static_cast<int>(random() % 9) - 4);
+            break; // faint dither
+        case 6:
+            v = (i / 997 % 2 != 0 ? 0.0 : level) * std::sin(t * rate);
+            break; // bursts, silence
+        case 7:
+            v = static_cast<double>(32 + random() % 95);
+            break; // text-like bytes
+        case 8:
+            v = level / 8 * std::sin(t * rate) + (random() % 3);
+            break; // quiet, dithered
+        case 9:
+            v = static_cast<double>(i % 256);
+            break; // a ramp of every value
+        case 10:
+            v = i % 4000 < 3000 ? 0.0 : static_cast<double>(random() % 256);
+            break; // sparse
+        default:
+            v = level * std::sin(t * rate) * std::sin(t / 3000.0);
+            break; // fades
         }
-        if (kind % 12 == 1 || kind % 12 == 2 || kind % 12 == 6 || kind % 12 == 8 ||
-            kind % 12 == 11)
+        if (kind % 12 == 1 || kind % 12 == 2 || kind % 12 == 6 || kind % 12 == 8 || kind % 12 == 11)
             v = std::clamp(v, -128.0, 127.0);
         b[i] = static_cast<unsigned char>(static_cast<long>(std::lround(v)) & 0xFF);
     }
@@ -213,13 +238,15 @@ int main(int argc, char** argv)
                 paths.push_back(entry.path());
         std::sort(paths.begin(), paths.end());
         for (const auto& p : paths)
-            jobs.push_back({p.lexically_relative(argv[a]).string(), p, 0,
-                            static_cast<unsigned>(jobs.size())});
+            jobs.push_back(
+                {p.lexically_relative(argv[a]).string(), p, 0, static_cast<unsigned>(jobs.size())});
     }
     for (unsigned kind = 0; kind < 12; ++kind)
         for (unsigned seed = 0; seed < 150; ++seed)
-            jobs.push_back({"synthetic " + std::to_string(kind) + " " + std::to_string(seed), {},
-                            kind, kind * 1000 + seed});
+            jobs.push_back({"synthetic " + std::to_string(kind) + " " + std::to_string(seed),
+                            {},
+                            kind,
+                            kind * 1000 + seed});
     std::vector<std::string> results(jobs.size());
     std::atomic<std::size_t> next{0};
     const unsigned threads = std::max(1U, std::min(4U, std::thread::hardware_concurrency()));
