@@ -51,7 +51,11 @@ void restart(DetectorState& state)
 
 void detector_start(DetectorState& state, unsigned long long length)
 {
+    CandidateCounts* const kept = state.kept;
+    const std::size_t kept_room = state.kept_room;
     state = {};
+    state.kept = kept;
+    state.kept_room = kept_room;
     state.length = length;
     state.next_page = PAGE;
     state.next_block = BLOCK;
@@ -104,16 +108,29 @@ bool detector_end_pass(DetectorState& state)
     if (end > 1)
         scan(state, state.tail, state.tail_length, end - state.tail_length, end - 1);
     while (next_candidate(state) < end)
-        reach_candidate(state, next_candidate(state));
-    reach_candidate(state, end);
+        reach_and_keep(state, next_candidate(state));
+    reach_and_keep(state, end);
 
     if (state.pass == 0)
         end_first_pass(state);
-    const bool again = wants_another_pass(state);
+    bool again = wants_another_pass(state);
     restart(state);
-    if (again)
+    // Where the first pass kept what the next one needs, that pass is
+    // worked out here and ends as a pass over the file would.
+    while (again) {
         reach_candidate(state, 0);
-    return again;
+        if (!replay_pass(state))
+            return true;
+        again = wants_another_pass(state);
+        restart(state);
+    }
+    return false;
+}
+
+void detector_keep_counts(DetectorState& state, CandidateCounts* room, std::size_t entries)
+{
+    state.kept = room;
+    state.kept_room = entries;
 }
 
 const PassageCounts& detector_counts(const DetectorState& state)

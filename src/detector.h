@@ -44,6 +44,15 @@ struct PassageCounts {
     unsigned long long faint[2] = {};  // small steps through zero with a slope beside them
 };
 
+// The passages counted between two boundary candidates (page and block
+// ends), as the first pass leaves them for the second: each count is at
+// most the pairs between the two, a page's.
+struct CandidateCounts {
+    unsigned short strong[2];
+    unsigned short loose[2];
+    unsigned short faint[2];
+};
+
 // What the detector keeps between pieces and passes: plain data of a fixed
 // size, whatever the file's length, held by the caller (static on DOS, off
 // its small stack). Its layout is in detector_state.h, included by those
@@ -62,6 +71,13 @@ using DetectorSource = bool (*)(void* source, unsigned long long offset, unsigne
 // had: then nothing is known of the file.
 bool detector_probe(DetectorState& state, unsigned long long length, DetectorSource next,
                     void* source, SampleVerdict& verdict);
+
+// Gives the detector room for what its first pass finds at each candidate,
+// entries of them, kept across probes (detector_start leaves it). A second
+// pass over a file whose candidates all fit is then worked out from them,
+// and the file is read once: detector_end_pass returns false at once. The
+// room stays the caller's; with none, or too little, the file is read again.
+void detector_keep_counts(DetectorState& state, CandidateCounts* room, std::size_t entries);
 
 // The same over bytes held in memory, fed in pieces of at most piece bytes.
 SampleVerdict detector_probe_bytes(DetectorState& state, const unsigned char* bytes,

@@ -28,9 +28,13 @@ int distance(int value);
 void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
                    std::size_t size);
 
-// detector_scan.cc: the pairs worth a look, found without branches.
+// detector_scan.cc: the pairs worth a look, found without branches; each
+// candidate reached with what the first pass keeps of it, and the second
+// pass worked out from what was kept.
 void scan(DetectorState& state, const unsigned char* window, std::size_t size,
           unsigned long long start, unsigned long long end);
+void reach_and_keep(DetectorState& state, unsigned long long offset);
+bool replay_pass(DetectorState& state);
 
 // detector_cuts.cc: the boundary candidates and what each pass keeps there.
 long long excess(const PassageCounts& counts);

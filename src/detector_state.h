@@ -119,4 +119,12 @@ struct DetectorState {
     // The steps a sample apart, from the first pass: wider samples than
     // 8 bits are no 8-bit form.
     WideSamples wide;
+    // The caller's room for the counts between the candidates of the
+    // first pass (detector_keep_counts), how many it holds, whether all
+    // of them fitted, and the counts at the last one kept.
+    CandidateCounts* kept = nullptr;
+    std::size_t kept_room = 0;
+    std::size_t kept_count = 0;
+    bool kept_all = true;
+    PassageCounts kept_at;
 };

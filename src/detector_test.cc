@@ -567,4 +567,56 @@ TEST(Detector, AFileThatChangedBetweenPassesCannotTell)
     EXPECT_EQ(detector_verdict(state).form, SampleForm::cannot_tell);
 }
 
+// A second pass worked out from the counts the first kept at every page
+// and block end answers as a second read of the file does, and asks for
+// no read; with too little room for them, the file is read again. The
+// cases: cut-off runs both ways (the span's pass), a file whole in one
+// form whose quiet page leaves a cut for the faint passages to rule out
+// (the cut checks' pass), power-cut pages, a file of one page.
+TEST(Detector, ASecondPassFromTheKeptCountsAnswersAsARead)
+{
+    const Bytes sound = tones(BLOCK * 3 + 700, 6);
+    // A faint last page.
+    Bytes quiet = tones(BLOCK * 3, 5);
+    for (std::size_t i = quiet.size() - PAGE; i < quiet.size(); ++i)
+        quiet[i] = static_cast<unsigned char>(
+            std::lround(3.0 * std::sin(static_cast<double>(i) / 6.0)) & 0xFF);
+    Bytes pages = sound;
+    for (const std::size_t page : {std::size_t{7}, std::size_t{30}})
+        for (std::size_t i = page * PAGE; i < page * PAGE + PAGE; ++i)
+            pages[i] = static_cast<unsigned char>(pages[i] ^ 0x80U);
+    const Bytes files[] = {unsigned_form(sound, PAGE * 9),
+                           unsigned_form(unsigned_form(sound, sound.size()), BLOCK * 2),
+                           quiet,
+                           unsigned_form(quiet, quiet.size()),
+                           pages,
+                           unsigned_form(Bytes(sound.begin(), sound.begin() + PAGE), 1000)};
+    std::vector<CandidateCounts> room(1200);
+    std::vector<unsigned> passes;
+    for (const Bytes& file : files) {
+        DetectorState read_again;
+        const SampleVerdict twice = probe(file, {65536}, &read_again);
+        for (const std::size_t entries : {room.size(), std::size_t{3}}) {
+            DetectorState state;
+            detector_keep_counts(state, room.data(), entries);
+            detector_start(state, file.size());
+            detector_feed(state, file.data(), file.size());
+            const bool again = detector_end_pass(state);
+            EXPECT_EQ(again, entries < room.size() && read_again.pass > 1) << entries;
+            if (again) {
+                detector_feed(state, file.data(), file.size());
+                EXPECT_FALSE(detector_end_pass(state));
+            }
+            const SampleVerdict once = detector_verdict(state);
+            EXPECT_EQ(once.form, twice.form) << name(twice.form) << ", " << entries;
+            EXPECT_EQ(once.low, twice.low);
+            EXPECT_EQ(once.high, twice.high);
+            EXPECT_EQ(state.pass, read_again.pass);
+        }
+        passes.push_back(read_again.pass);
+    }
+    // Each kind of second pass is among the cases.
+    EXPECT_EQ(passes, (std::vector<unsigned>{2, 2, 2, 2, 1, 1}));
+}
+
 } // namespace

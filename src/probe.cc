@@ -101,7 +101,7 @@ int probe_file(char* name, NameCharset charset, bool terminal)
         read = probe_header(stream, length, piece.bytes, piece.size, found);
         if (read && found.format == nullptr)
             read = probe_stream(stream, length, piece.bytes, piece.size, verdict,
-                                terminal ? &progress : nullptr);
+                                terminal ? &progress : nullptr, piece.counts, piece.count_entries);
         progress_end(progress);
         // Opened for reading alone: a failing close loses nothing.
         static_cast<void>(std::fclose(stream));
@@ -276,7 +276,8 @@ bool next_piece(void* source, unsigned long long offset, unsigned long long left
 } // namespace
 
 bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* piece,
-                  std::size_t piece_size, SampleVerdict& verdict, ProbeProgress* progress)
+                  std::size_t piece_size, SampleVerdict& verdict, ProbeProgress* progress,
+                  CandidateCounts* counts, std::size_t count_entries)
 {
     StreamSource source = {stream, {}, nullptr, piece_size, progress, false};
     source.piece = piece; // apart, or clang-tidy takes piece for read-only
@@ -285,6 +286,7 @@ bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* p
     // The detector's state is of a fixed size, but not small: static, off
     // the DOS stack of a few KiB.
     static DetectorState state;
+    detector_keep_counts(state, counts, count_entries);
     return detector_probe(state, length, next_piece, &source, verdict);
 }
 

@@ -62,8 +62,10 @@ void progress_end(ProbeProgress& progress);
 
 // Feeds the first length bytes of the open stream through the detector, pass
 // after pass from the stream's position at the call, into the piece of
-// memory given, with progress shown there when one is given. False when a
-// read fails or the file ends before length.
+// memory given, with progress shown there when one is given. With room for
+// count_entries counts at the candidates, a second pass that they fit is
+// worked out from the first (detector_keep_counts). False when a read
+// fails or the file ends before length.
 bool probe_stream(std::FILE* stream, unsigned long long length, unsigned char* piece,
-                  std::size_t piece_size, SampleVerdict& verdict,
-                  ProbeProgress* progress = nullptr);
+                  std::size_t piece_size, SampleVerdict& verdict, ProbeProgress* progress = nullptr,
+                  CandidateCounts* counts = nullptr, std::size_t count_entries = 0);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "detector.h"
+
 // The program's name in its usage and help texts: zurpa-probe, or ZPROBE on
 // DOS, where names have eight letters.
 extern const char PROBE_NAME[];
@@ -21,8 +23,13 @@ bool seek_probe(std::FILE* stream, unsigned long long offset);
 
 // Memory for one piece of the file: large where memory is plenty, for few
 // reads; on DOS small enough to share the program's one segment.
+// Beside it, room for the detector's counts at each page and block end of
+// the first pass, so that a file that needs a second pass is read once:
+// entries of them, one per 4 KiB or so of the longest file read once.
 struct ProbePiece {
     unsigned char* bytes;
     std::size_t size;
+    CandidateCounts* counts;
+    std::size_t count_entries;
 };
 ProbePiece probe_piece();

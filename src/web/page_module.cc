@@ -34,6 +34,9 @@ static_assert(HEAD_SIZE + TAIL_SIZE <= PIECE_SIZE);
 // console's, static here too.
 DetectorState detector;
 unsigned long long probed_length = 0;
+// Room for the counts at each page and block end of the first pass, for
+// files of up to 1 GiB: a file that needs a second pass is read once.
+CandidateCounts kept_counts[(1U << 18) + (1U << 14) + 2];
 
 // The answer's text, as zurpa-probe shows it after the name and ": ".
 constexpr std::size_t ANSWER_SIZE = 96;
@@ -158,6 +161,7 @@ PAGE_EXPORT("answer_text") const char* page_answer_text()
 PAGE_EXPORT("probe_start") void page_probe_start(double length)
 {
     probed_length = whole(length);
+    detector_keep_counts(detector, kept_counts, sizeof kept_counts / sizeof kept_counts[0]);
     detector_start(detector, probed_length);
 }
 

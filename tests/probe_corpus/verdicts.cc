@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "detector_state.h"
@@ -48,10 +49,24 @@ void convert(Bytes& b, std::size_t from, std::size_t to)
         b[i] = static_cast<unsigned char>(b[i] ^ 0x80U);
 }
 
+// Room for the counts at the candidates, where the detector takes it: a
+// second pass is then worked out from them. An older detector reads the
+// bytes again instead.
+template <typename State>
+auto give_room(State& state, int) -> decltype(detector_keep_counts(state, state.kept, 0), void())
+{
+    using Entry = std::remove_pointer_t<decltype(state.kept)>;
+    static thread_local std::vector<Entry> room(1 << 16);
+    detector_keep_counts(state, room.data(), room.size());
+}
+
+template <typename State> void give_room(State& /*state*/, long /*older*/) {}
+
 // One case's line: its name, the piece size, the verdict and the counts.
 void probe_case(std::string& out, const std::string& name, const Bytes& bytes, std::size_t piece)
 {
     static thread_local DetectorState state;
+    give_room(state, 0);
     const SampleVerdict v = detector_probe_bytes(state, bytes.data(), bytes.size(), piece);
     const PassageCounts& c = detector_counts(state);
     char line[512];
