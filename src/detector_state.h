@@ -114,17 +114,18 @@ struct DetectorState {
     bool prefix_passes[2] = {};
     // Whether some page showed each form by itself (with the page counts).
     bool page_shown[2] = {};
+    // Whether every candidate's counts fitted the caller's room, so far.
+    bool kept_all = true;
     // From the first pass: the nibbles, which tell 4-bit codes.
     NibbleCounts nibbles;
     // The steps a sample apart, from the first pass: wider samples than
     // 8 bits are no 8-bit form.
     WideSamples wide;
     // The caller's room for the counts between the candidates of the
-    // first pass (detector_keep_counts), how many it holds, whether all
-    // of them fitted, and the counts at the last one kept.
+    // first pass (detector_keep_counts), how many it holds and the counts
+    // at the last one kept (whether all of them fitted is kept_all above).
     CandidateCounts* kept = nullptr;
     std::size_t kept_room = 0;
     std::size_t kept_count = 0;
-    bool kept_all = true;
     PassageCounts kept_at;
 };

@@ -41,8 +41,9 @@ ProbePiece probe_piece()
 {
     // Code, data and stack share one 64 KiB segment; the reads go to DS.
     static unsigned char piece[16384];
-    // Room for the counts of files up to 4 MiB (12 bytes per 4 KiB);
-    // a longer file that needs a second pass is read twice.
-    static CandidateCounts counts[1024 + 64 + 2];
+    // Room for the counts of files up to 3 MiB (12 bytes per 4 KiB), in
+    // what the segment has left; a longer file that needs a second pass
+    // is read twice.
+    static CandidateCounts counts[800];
     return {piece, sizeof piece, counts, sizeof counts / sizeof counts[0]};
 }

@@ -100,7 +100,7 @@ inline Masks masks(Bytes here, Bytes prior, unsigned char flip, unsigned char cr
 inline std::uint32_t pairs_marked(const unsigned char* p)
 {
     std::uint32_t mask = 0;
-    for (unsigned half = 0; half < 2; ++half) {
+    for (std::size_t half = 0; half < 2; ++half) {
         const lanes::Bytes a = lanes::load(p + 16 * half);
         const lanes::Bytes b = lanes::load(p + 16 * half + 1);
         const lanes::Signed crossing = ((a ^ b) & lanes::splat(0x80)) != 0;
