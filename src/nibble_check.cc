@@ -1,5 +1,8 @@
 #include "nibble_check.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace {
 
 constexpr unsigned long long ALL_BELOW = 65536; // bytes counted each, then every SAMPLE-th
@@ -25,13 +28,38 @@ unsigned long long difference(const NibbleCounts& counts, unsigned flip)
 // Either reading's silence, 0x00 and 0xFF or 0x80 and 0x7F, has alike
 // nibbles in sound too: a silent clip would pass as codes. Left out, it
 // takes as much from the top nibbles as from the bottom ones, codes or not.
-void count_byte(NibbleCounts& counts, unsigned char byte)
+bool kept(unsigned value)
 {
-    const unsigned kept = ((byte + 1U) & 0x7FU) < 2 ? 0U : 1U;
-    counts.high[byte >> 4] += kept;
-    counts.low[byte & 15U] += kept;
-    counts.bytes += kept;
-    counts.edges[((byte >> 7U) ^ byte) & 1U] += 1U - kept;
+    return ((value + 1U) & 0x7FU) >= 2;
+}
+
+// The bytes are counted by value first, one increment each, and the
+// values' counts added to the nibbles' after: at most HELD bytes at a time,
+// which the 16-bit counts hold.
+constexpr std::size_t HELD = 65535;
+
+struct ByValue {
+    std::uint16_t count[256];
+    std::size_t held;
+};
+
+void add_values(NibbleCounts& counts, ByValue& values)
+{
+    for (unsigned v = 0; v < 256; ++v) {
+        const unsigned long long n = kept(v) ? values.count[v] : 0U;
+        counts.high[v >> 4] += n;
+        counts.low[v & 15U] += n;
+        counts.bytes += n;
+        values.count[v] = 0;
+    }
+    values.held = 0;
+}
+
+void count_byte(NibbleCounts& counts, ByValue& values, unsigned char byte)
+{
+    ++values.count[byte];
+    if (++values.held == HELD)
+        add_values(counts, values);
 }
 
 } // namespace
@@ -39,13 +67,16 @@ void count_byte(NibbleCounts& counts, unsigned char byte)
 void nibbles_feed(NibbleCounts& counts, unsigned long long offset, const unsigned char* bytes,
                   std::size_t count)
 {
+    ByValue values = {};
     std::size_t i = 0;
     for (; i < count && offset + i < ALL_BELOW; ++i)
-        count_byte(counts, bytes[i]);
+        count_byte(counts, values, bytes[i]);
     // On to the next offset that is a multiple of SAMPLE.
     i += static_cast<std::size_t>((SAMPLE - ((offset + i) & (SAMPLE - 1))) & (SAMPLE - 1));
     for (; i < count; i += SAMPLE)
-        count_byte(counts, bytes[i]);
+        count_byte(counts, values, bytes[i]);
+    if (values.held > 0)
+        add_values(counts, values);
 }
 
 bool nibbles_alike(const NibbleCounts& counts)
