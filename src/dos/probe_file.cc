@@ -41,9 +41,9 @@ ProbePiece probe_piece()
 {
     // Code, data and stack share one 64 KiB segment; the reads go to DS.
     static unsigned char piece[16384];
-    // Room for the counts of files up to 3 MiB (12 bytes per 4 KiB), in
-    // what the segment has left; a longer file that needs a second pass
+    // Room for the counts of files up to 2 MiB (12 bytes per 4 KiB), in
+    // what the segment can spare; a longer file that needs a second pass
     // is read twice.
-    static CandidateCounts counts[800];
+    static CandidateCounts counts[560];
     return {piece, sizeof piece, counts, sizeof counts / sizeof counts[0]};
 }
