@@ -4,12 +4,10 @@
 // is a C library (src/hosted/), in a segment of its own on DOS (src/dos/).
 #pragma once
 
+#include "write_units.h" // BLOCK_LIMIT, the most bytes one block holds
+
 #include <cstdint>
 #include <cstdio>
-
-// Most bytes one block holds: the largest 16-bit block count, one less
-// than the 64 KiB of the block.
-inline constexpr std::uint16_t BLOCK_LIMIT = 0xFFFF;
 
 // Reads up to BLOCK_LIMIT bytes from the stream's current position into
 // the block; returns how many arrived. A short count means end of file or
