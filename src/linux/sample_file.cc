@@ -304,7 +304,11 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
         return false;
     }
     sample.length_at_open = current_length(fd);
-    sample.watch.name = name;
+    // A name the array cannot hold could not have been opened; were it
+    // ever so, the rename check is left out, as for a file with no name.
+    const std::size_t length = std::strlen(name);
+    if (length < sizeof sample.watch.name)
+        std::memcpy(sample.watch.name, name, length + 1);
     sample.watch.device = opened.st_dev;
     sample.watch.inode = opened.st_ino;
     sample.stream = fdopen(fd, "r+b");
@@ -375,11 +379,11 @@ bool confirm_sample(std::FILE* stream)
 bool sample_still_named(const Sample& sample)
 {
     const SampleWatch& kept = sample.watch;
-    if (kept.name.empty())
+    if (kept.name[0] == '\0')
         return true;
     // Through a link too, as the open went: the file it names is the one.
     struct stat now {};
-    if (stat(kept.name.c_str(), &now) == 0)
+    if (stat(kept.name, &now) == 0)
         return now.st_dev == kept.device && now.st_ino == kept.inode;
     // Gone (renamed away or removed): the name holds no converted byte. Any
     // other failure tells nothing, and the file converted is whole.

@@ -14,17 +14,20 @@
 // to the disk.
 #pragma once
 
+#include <limits.h>
 #include <sys/types.h>
-
-#include <string>
 
 struct SampleWatch {
     bool lease_held = false; // and not yet seen breaking
     long long seen_at = 0;   // when last seen held, in ns of CLOCK_BOOTTIME
     long long break_ns = 0;  // the lease-break-time at the open
     bool wrote = false;      // a write since it was last seen held
-    std::string name;        // as given; empty for the tests' in-memory files
-    dev_t device = 0;        // the file the name led to at the open
+    // As given, copied: the driver shows the argument in capitals in place.
+    // Empty for the tests' in-memory files. A plain array keeps the C++
+    // library out of the program, as everywhere else in it; the kernel
+    // opens no longer name.
+    char name[PATH_MAX] = {};
+    dev_t device = 0; // the file the name led to at the open
     ino_t inode = 0;
     unsigned long long unstarted = 0; // bytes written since the write-back was started
 };
