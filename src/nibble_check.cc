@@ -50,6 +50,7 @@ void add_values(NibbleCounts& counts, ByValue& values)
         counts.high[v >> 4] += n;
         counts.low[v & 15U] += n;
         counts.bytes += n;
+        counts.edges[((v >> 7U) ^ v) & 1U] += values.count[v] - n;
         values.count[v] = 0;
     }
     values.held = 0;
