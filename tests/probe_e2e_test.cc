@@ -24,6 +24,7 @@
 
 #include "run_tool.h"
 #include "sample_data.h"
+#include "sample_header.h"
 #include "sound_sample.h"
 #include "test_support.h"
 #include "write_units.h"
@@ -632,6 +633,55 @@ TEST(ProbeReadsOnly, NoOpenForWritingAndNoWriteButTheLines)
         EXPECT_EQ(line.find("O_TRUNC"), std::string::npos) << line;
     }
     EXPECT_GE(opens, 2) << "the trace shows no open of the file";
+}
+
+// A file cut off part-way, whose span the detector finds in a second pass,
+// is read once: the read calls on it return its length, besides the
+// header step's reads of its two ends.
+TEST(ProbeReadsOnly, APartWayFileIsReadOnce)
+{
+    const fs::path strace = find_strace();
+    if (strace.empty()) {
+        ASSERT_FALSE(under_ci()) << "strace is missing";
+        GTEST_SKIP() << "strace is missing (apt-get install strace)";
+    }
+    TempDir dir;
+    const std::size_t size = BLOCK * 6;
+    std::string sample = sound_sample(size);
+    for (std::size_t i = 0; i < BLOCK * 2; ++i)
+        sample[i] = static_cast<char>(static_cast<unsigned char>(sample[i]) ^ 0x80U);
+    write_file(dir.path / "cut.raw", sample);
+    const fs::path log = dir.path / "trace.log";
+    RunOptions options;
+    options.binary = strace;
+    options.in_child = [] {
+        if (setenv("ASAN_OPTIONS", "detect_leaks=0", 1) != 0)
+            child_fail("setenv");
+    };
+    const ToolRun run = run_zurpa({"-qq", "-o", log.string(), "-e", "trace=openat,read", "-e",
+                                   "read=none", "-s", "0", probe_path().string(), "cut.raw"},
+                                  dir.path, options);
+    ASSERT_EQ(run.status, 2) << run.out << run.err;
+    ASSERT_EQ(run.out.rfind("cut.raw: unsigned to byte ", 0), 0U) << run.out;
+
+    // The descriptors the file was opened on (by name, then again through
+    // /proc/self/fd), then every read on the last.
+    std::ifstream trace(log);
+    std::string line;
+    std::string fd;
+    unsigned long long bytes = 0;
+    const std::regex opened(R"re(^openat\(.*"(cut\.raw|/proc/self/fd/[0-9]+)".* = ([0-9]+)$)re");
+    const std::regex read_on(R"(^read\(([0-9]+),.* = ([0-9]+)$)");
+    std::smatch m;
+    while (std::getline(trace, line)) {
+        if (std::regex_match(line, m, opened))
+            fd = m[2];
+        else if (!fd.empty() && std::regex_match(line, m, read_on) && m[1] == fd)
+            bytes += std::stoull(m[2]);
+    }
+    ASSERT_FALSE(fd.empty()) << "the trace shows no open of the file";
+    EXPECT_LE(bytes, size + HEADER_HEAD_BYTES + HEADER_TAIL_BYTES);
+    EXPECT_GE(bytes, size);
 }
 
 // The probe shows each name as given, with zurpa's safety: controls, and in
