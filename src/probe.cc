@@ -62,7 +62,7 @@ void show_progress(ProbeProgress& progress, const char* text)
     for (std::size_t i = width; i < progress.width && size < sizeof line - 1; ++i)
         line[size++] = ' ';
     line[size] = '\0';
-    write_error(line);
+    progress.write(line);
     progress.width = width;
 }
 
@@ -90,7 +90,7 @@ int probe_file(char* name, NameCharset charset, bool terminal)
     bool read = false;
     ProbeProgress progress;
     if (stream != nullptr) {
-        progress.start = clock_ms();
+        progress.start = progress.clock();
         progress.length = length;
         if (terminal)
             progress_name(progress, name, charset);
@@ -153,7 +153,7 @@ void progress_step(ProbeProgress& progress, std::size_t count)
     if (progress.shown < 0) {
         // Shown only once a file has taken a second; a clock that went
         // back passed DOS's midnight or wrapped, and counts as long.
-        const unsigned long now = clock_ms();
+        const unsigned long now = progress.clock();
         if (now >= progress.start && now - progress.start < PROGRESS_AFTER_MS)
             return;
     }
@@ -205,7 +205,7 @@ void progress_end(ProbeProgress& progress)
     if (progress.shown < 0)
         return;
     show_progress(progress, "");
-    write_error("\r");
+    progress.write("\r");
     progress.shown = -1;
 }
 

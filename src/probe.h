@@ -53,6 +53,9 @@ struct ProbeProgress {
     int shown = -1;                    // the percentage on the screen, or -1 for none
     unsigned shown_pass = 0;           // and its pass
     std::size_t width = 0;             // characters on the screen
+    // The clock and the error stream: the console's, or a test's own.
+    unsigned long (*clock)() = clock_ms;
+    void (*write)(const char* text) = write_error;
 };
 // Takes the file's name as given, and shows it as the line will.
 void progress_name(ProbeProgress& progress, const char* name, NameCharset charset);

@@ -738,36 +738,30 @@ TEST(ProbeNames, ShownAsGivenWithZurpasSafety)
 }
 
 // The probe with its error stream on a terminal of its own (a pty) when
-// terminal is set, and each of its reads held 0.1 s by strace when slow is:
-// its lines, and every byte the terminal got.
+// terminal is set, and each of its reads held 0.1 s by strace: its lines,
+// and every byte the terminal got.
 struct TerminalRun {
     ToolRun run;
     std::string terminal;
 };
 
-TerminalRun run_probe_on(const std::vector<std::string>& args, const fs::path& cwd, bool terminal,
-                         bool slow)
+TerminalRun run_probe_on(const std::vector<std::string>& args, const fs::path& cwd, bool terminal)
 {
     int master = -1;
     int slave = -1;
     EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     RunOptions options;
-    std::vector<std::string> words = args;
-    if (slow) {
-        options.binary = find_strace();
-        words = {"-f",
-                 "-qq",
-                 "-o",
-                 "/dev/null",
-                 "-e",
-                 "trace=read",
-                 "-e",
-                 "inject=read:delay_exit=100000",
-                 probe_path().string()};
-        words.insert(words.end(), args.begin(), args.end());
-    } else {
-        options.binary = probe_path();
-    }
+    options.binary = find_strace();
+    std::vector<std::string> words = {"-f",
+                                      "-qq",
+                                      "-o",
+                                      "/dev/null",
+                                      "-e",
+                                      "trace=read",
+                                      "-e",
+                                      "inject=read:delay_exit=100000",
+                                      probe_path().string()};
+    words.insert(words.end(), args.begin(), args.end());
     options.in_child = [terminal, slave] {
         // LeakSanitizer (the sanitize build) cannot work under a tracer.
         if (setenv("ASAN_OPTIONS", "detect_leaks=0", 1) != 0 ||
@@ -789,11 +783,14 @@ TerminalRun run_probe_on(const std::vector<std::string>& args, const fs::path& c
     return result;
 }
 
-// A file that takes long shows its progress on a terminal's error stream:
-// a percentage that rewrites itself, erased before the line, which goes to
-// standard output alone; nothing where the error stream is no terminal, or
-// for a file that takes no time.
-TEST(ProbeProgress, OnATerminalOnlyAndOnlyForALongFile)
+// A file that takes long shows its progress on a terminal's error stream,
+// erased before the line, which goes to standard output alone; nothing
+// where the error stream is no terminal. The progress itself (the second's
+// wait, the shares, the passes, a long name) is tested in process with a
+// clock of the test's own (src/probe_test.cc); what only the program can
+// show is where it goes, and a file takes a second here only when strace
+// slows its reads.
+TEST(ProbeProgress, OnATerminalOnly)
 {
     if (find_strace().empty()) {
         ASSERT_FALSE(under_ci()) << "strace is missing";
@@ -801,11 +798,10 @@ TEST(ProbeProgress, OnATerminalOnlyAndOnlyForALongFile)
     }
     TempDir dir;
     write_file(dir.path / "long.raw", sound_sample(1 << 20));
-    write_file(dir.path / "short.raw", sound_sample(300000));
 
     // The line and status are the file's, whatever the detector makes of it.
     const ToolRun plain = run_probe({"long.raw"}, dir.path);
-    const TerminalRun shown = run_probe_on({"long.raw"}, dir.path, true, true);
+    const TerminalRun shown = run_probe_on({"long.raw"}, dir.path, true);
     EXPECT_EQ(shown.run.out, plain.out);
     EXPECT_EQ(shown.run.status, plain.status);
     // Each write starts at the line's start with the file's name; the last
@@ -813,25 +809,10 @@ TEST(ProbeProgress, OnATerminalOnlyAndOnlyForALongFile)
     const std::regex progress("(\rlong\\.raw: (pass [0-9]+, )?[0-9]{1,3}% *)+\r +\r");
     EXPECT_TRUE(std::regex_match(shown.terminal, progress)) << shown.terminal;
 
-    // A long name shows its first 40 bytes as the line shows them, then
-    // "...".
-    const std::string name = "esc\x1b[2J and a name of a sample too long to show whole.raw";
-    fs::rename(dir.path / "long.raw", dir.path / name);
-    const TerminalRun named = run_probe_on({name}, dir.path, true, true);
-    const std::regex named_progress(
-        "(\resc\\?\\[2J and a name of a sample too long \\.\\.\\.: (pass [0-9]+, )?[0-9]{1,3}% "
-        "*)+\r +\r");
-    EXPECT_TRUE(std::regex_match(named.terminal, named_progress)) << named.terminal;
-    fs::rename(dir.path / name, dir.path / "long.raw");
-
-    const TerminalRun piped = run_probe_on({"long.raw"}, dir.path, false, true);
+    const TerminalRun piped = run_probe_on({"long.raw"}, dir.path, false);
     EXPECT_EQ(piped.run.out, plain.out);
     EXPECT_EQ(piped.run.err, "");
     EXPECT_EQ(piped.terminal, "");
-
-    const TerminalRun quick = run_probe_on({"short.raw"}, dir.path, true, false);
-    EXPECT_EQ(quick.run.out.substr(0, 11), "short.raw: ");
-    EXPECT_EQ(quick.terminal, "");
 }
 
 } // namespace
