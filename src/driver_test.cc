@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fake_file.h"
+#include "same_bytes.h"
 #include "sample_data.h"
 #include "test_support.h"
 #include "write_units.h"
@@ -64,7 +65,7 @@ TEST_P(BlockLoop, ReportsTheOutcomeAndKeepsWhatWasWritten)
     EXPECT_EQ(shown, "FAKE.RAW      Reading... " + c.console);
     EXPECT_TRUE(file.closed);
     ASSERT_EQ(file.bytes.size(), before.size());
-    EXPECT_TRUE(file.bytes == unsigned_form(before, c.converted))
+    EXPECT_PRED_FORMAT2(same_bytes, file.bytes, unsigned_form(before, c.converted))
         << "expected exactly the first " << c.converted << " bytes converted";
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "same_bytes.h"
 #include "sample_data.h"
 #include "write_units.h"
 
@@ -80,7 +81,7 @@ TEST_P(FailedConfirmation, CountsOnlyConfirmedBytesAndNeverSaysDone)
     // run can tell: past N the bytes may be anything (here, where only the
     // answer failed, they are old all the same).
     if (c.put_back) {
-        EXPECT_TRUE(after == unsigned_form(sample, c.converted))
+        EXPECT_PRED_FORMAT2(same_bytes, after, unsigned_form(sample, c.converted))
             << "expected exactly the first " << c.converted << " bytes converted";
     }
 }
@@ -150,7 +151,7 @@ TEST_P(ShortRead, BeforeTheEndIsAReadError)
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "SHORT.RAW     Reading... Converting... Writing... Read error! " +
                            std::to_string(c.converted) + " bytes converted.\n");
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample, c.converted))
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), unsigned_form(sample, c.converted))
         << "expected exactly the first " << c.converted << " bytes converted";
 }
 
@@ -247,7 +248,7 @@ TEST_P(FailedWriteBackStart, LeavesTheConfirmationToSay)
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "HINT.RAW      Reading... Converting... Writing... Done!");
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), unsigned_form(sample));
     EXPECT_NE(run.err.find("fdatasync("), std::string::npos) << "never confirmed";
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "same_bytes.h"
 #include "sample_data.h"
 #include "test_support.h"
 #include "write_units.h"
@@ -50,7 +51,7 @@ TEST_P(Usage, PrintsUsageAndTouchesNoFile)
     EXPECT_EQ(run.out, USAGE);
     EXPECT_EQ(run.err, "");
     for (const char* name : {"a.raw", "b.raw", "c.raw"})
-        EXPECT_EQ(read_file(dir.path / name), sample) << name;
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(dir.path / name), sample) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Usage,
@@ -69,7 +70,7 @@ TEST(Usage, AnOptionIsAFileName)
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "-H           " + PHASES);
-    EXPECT_EQ(read_file(dir.path / "-h"), unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(dir.path / "-h"), unsigned_form(sample));
 }
 
 // "/?" asks for help on Windows and DOS alone: on Linux it names a file,
@@ -129,7 +130,7 @@ TEST(OpenFailure, FileTheUserMayNotWrite)
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(run.out, "File not found!\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(read_file(dir.path / "locked.raw"), sample);
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(dir.path / "locked.raw"), sample);
 }
 
 // As root too, which may write anything: a file with no write bit is
@@ -146,7 +147,7 @@ TEST(OpenFailure, FileWithNoWriteBitIsRefusedForEveryone)
 
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "File not found!\n");
-    EXPECT_EQ(read_file(dir.path / "r.raw"), sample);
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(dir.path / "r.raw"), sample);
 }
 
 // Stops a run that would never end (a device read forever) well before the
@@ -268,7 +269,7 @@ TEST(Links, ALinkToASampleConvertsTheFileAndStaysALink)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "KICK-ALIAS.RAW" + PHASES);
     EXPECT_TRUE(fs::is_symlink(dir.path / "kick-alias.raw"));
-    EXPECT_TRUE(read_file(dir.path / "kick.raw") == unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(dir.path / "kick.raw"), unsigned_form(sample));
 }
 
 // Standard descriptors the caller left closed are filled before the sample
@@ -297,7 +298,7 @@ TEST_P(ClosedDescriptors, AreNotTakenByTheSample)
     EXPECT_EQ(run.status, 0);
     const std::string after = read_file(dir.path / "a.raw");
     ASSERT_EQ(after.size(), sample.size()) << "written into";
-    EXPECT_TRUE(after == unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, after, unsigned_form(sample));
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
@@ -307,28 +308,9 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
                                          ClosedCase{"input", {0}}, ClosedCase{"output", {1}}),
                          case_label);
 
-TEST(Console, StandardOutputOnTheSampleLeavesItAlone)
-{
-    TempDir dir;
-    const std::string sample = signed_sample(100000);
-    const fs::path file = dir.path / "e.raw";
-    write_file(file, sample);
-    const auto onto_sample = [&file] {
-        const int fd = open(file.c_str(), O_WRONLY | O_APPEND);
-        if (fd < 0 || dup2(fd, 1) < 0)
-            child_fail("stdout onto the sample");
-    };
-
-    const ToolRun run = run_zurpa({"e.raw"}, dir.path, {tool_path(), onto_sample});
-
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(read_file(file) == sample) << "the sample changed";
-}
-
-// A file that is refused and is also standard output (`zurpa ro.raw
-// >>ro.raw`) gets no message either: read-only for everyone, or write-only
-// to the user running zurpa, which then cannot read it.
+// A sample that is also standard output (`zurpa ro.raw >>ro.raw`) is left
+// alone with no message: writable, or refused as well, read-only for
+// everyone or write-only to the user running zurpa, who then cannot read it.
 struct RefusedOutputCase {
     const char* label;
     fs::perms mode;
@@ -341,7 +323,7 @@ TEST_P(RefusedOnStandardOutput, StaysUntouched)
 {
     TempDir dir;
     const fs::path tool = tool_for_nobody(dir.path);
-    const std::string sample = signed_sample(1000);
+    const std::string sample = signed_sample(100000);
     const fs::path file = dir.path / "ro.raw";
     write_file(file, sample);
     fs::permissions(file, GetParam().mode);
@@ -360,12 +342,16 @@ TEST_P(RefusedOnStandardOutput, StaysUntouched)
     EXPECT_EQ(run.err, "");
     const std::string after = read_file(file);
     EXPECT_EQ(after.size(), sample.size()) << "written into";
-    EXPECT_TRUE(after == sample) << "the sample changed";
+    EXPECT_PRED_FORMAT2(same_bytes, after, sample) << "the sample changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RefusedOnStandardOutput,
     testing::Values(
+        RefusedOutputCase{"writable",
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read,
+                          false},
         RefusedOutputCase{"no_write_bit",
                           fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                           false},
@@ -388,12 +374,12 @@ TEST(Busy, AFileAnotherRunHoldsIsLeftAlone)
     const ToolRun busy = run_zurpa({"busy.raw"}, dir.path);
     EXPECT_EQ(busy.status, 3);
     EXPECT_EQ(busy.out, "File not found!\n");
-    EXPECT_TRUE(read_file(file) == sample);
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), sample);
 
     close(holder);
     const ToolRun free = run_zurpa({"busy.raw"}, dir.path);
     EXPECT_EQ(free.status, 0);
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), unsigned_form(sample));
 }
 
 struct NameCase {
@@ -422,7 +408,7 @@ TEST_P(DisplayName, ShowsUpperCasedPaddedNameAndKeepsTheFileName)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, GetParam().shown + PHASES);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(read_file(dir.path / GetParam().arg), unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(dir.path / GetParam().arg), unsigned_form(sample));
 }
 
 // The shown name end to end: the caller's locale picks how the bytes above
@@ -451,11 +437,12 @@ TEST_P(Sizes, ConvertsEveryByteKeepsTheLengthAndASecondRunRestores)
     EXPECT_EQ(first.err, "");
     const std::string converted = read_file(file);
     ASSERT_EQ(converted.size(), sample.size());
-    EXPECT_TRUE(converted == unsigned_form(sample)) << "converted bytes differ";
+    EXPECT_PRED_FORMAT2(same_bytes, converted, unsigned_form(sample)) << "converted bytes differ";
 
     const ToolRun second = run_zurpa({"sample.raw"}, dir.path);
     EXPECT_EQ(second.status, 0);
-    EXPECT_TRUE(read_file(file) == sample) << "second run did not restore the file";
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), sample)
+        << "second run did not restore the file";
 }
 
 // Around the 65,535-byte block edge, and a few megabytes.
@@ -487,7 +474,7 @@ TEST(Failure, AFileSizeLimitEndsTheRunWithTheExactCount)
     EXPECT_TRUE(limit == SHELL_BLOCKS * 512 || limit == SHELL_BLOCKS * 1024) << run.out;
     EXPECT_EQ(run.out, head + std::to_string(limit) + " bytes converted.\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample, limit))
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), unsigned_form(sample, limit))
         << "expected exactly the first " << limit << " bytes converted";
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "same_bytes.h"
 #include "sample_data.h"
 
 namespace fs = std::filesystem;
@@ -90,7 +91,8 @@ TEST(LargeFile, ConvertsPast2And4GiB)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(fs::file_size(file), SIZE);
     for (const std::uint64_t centre : MARKS)
-        EXPECT_EQ(read_at(file, centre - WINDOW / 2, WINDOW), unsigned_form(marker(centre)))
+        EXPECT_PRED_FORMAT2(same_bytes, read_at(file, centre - WINDOW / 2, WINDOW),
+                            unsigned_form(marker(centre)))
             << "around offset " << centre;
     // Zeros from the hole, between the marks, now read as silence: 0x80.
     for (const std::uint64_t offset : {GIB, 3 * GIB, 4 * GIB + 100'000})

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "same_bytes.h"
 #include "sample_data.h"
 #include "test_support.h"
 #include "write_units.h"
@@ -51,9 +52,9 @@ TEST(OtherWriters, AFileAnotherProcessHasOpenIsLeftAlone)
 
     EXPECT_EQ(refused.status, 3);
     EXPECT_EQ(refused.out, "File not found!\n");
-    EXPECT_TRUE(meanwhile == sample) << "converted while open elsewhere";
+    EXPECT_PRED_FORMAT2(same_bytes, meanwhile, sample) << "converted while open elsewhere";
     EXPECT_EQ(alone.status, 0);
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), unsigned_form(sample));
 }
 
 // Which of the run's fcntl calls on the file asks for the lease, counted
@@ -112,11 +113,12 @@ TEST_P(WithoutALease, AFileOpenElsewhereIsStillLeftAlone)
     if (c.held) {
         EXPECT_EQ(run.status, 3);
         EXPECT_EQ(run.out, "File not found!\n");
-        EXPECT_TRUE(read_file(file) == sample) << "converted while open elsewhere";
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(file), sample)
+            << "converted while open elsewhere";
     } else {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "NOLEASE.RAW  " + PHASES);
-        EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(file), unsigned_form(sample));
     }
 }
 
@@ -210,7 +212,7 @@ void expect_cut_seen(const HeldRun& held, const fs::path& cut, const fs::path& f
                                "Write error! 1000 bytes converted.\n");
     const std::string after = read_file(file);
     ASSERT_EQ(after.size(), 1000U) << "the file grew back";
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+    EXPECT_PRED_FORMAT2(same_bytes, after, unsigned_form(sample.substr(0, 1000)));
 }
 
 // A run as the unprivileged "nobody" on a file of root's, writable by all,
@@ -260,7 +262,7 @@ TEST(OtherWriters, ARenameOverTheNameIsTold)
     EXPECT_EQ(run.out, "SAVED.RAW     Reading... Converting... Writing... "
                        "Write error! 0 bytes converted.\n"
                        "Another program replaced the file during the run.\n");
-    EXPECT_TRUE(read_file(dir.path / "saved.raw") == saved);
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(dir.path / "saved.raw"), saved);
 }
 
 // Cuts file to length once the run's first write has landed (its first
@@ -313,7 +315,7 @@ TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
                        "Write error! 1000 bytes converted.\n");
     const std::string after = read_file(file);
     ASSERT_EQ(after.size(), 1000U);
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 1000)));
+    EXPECT_PRED_FORMAT2(same_bytes, after, unsigned_form(sample.substr(0, 1000)));
 }
 
 // Where the system would not tell the length at the open (statx refused,
@@ -355,7 +357,8 @@ TEST(OtherWriters, ACutIsSeenWithTheLengthAtTheOpenUnknown)
                        "Write error! 65535 bytes converted.\n");
     const std::string after = read_file(file);
     ASSERT_EQ(after.size(), 100000U);
-    EXPECT_TRUE(after == unsigned_form(sample.substr(0, 65535)) + sample.substr(65535, 34465));
+    EXPECT_PRED_FORMAT2(same_bytes, after,
+                        unsigned_form(sample.substr(0, 65535)) + sample.substr(65535, 34465));
 }
 
 // Sets the kernel's lease-break-time for as long as the object lives, with
@@ -592,7 +595,7 @@ TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "HELD.RAW     " + PHASES);
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), unsigned_form(sample));
 }
 
 // Runs a program found on PATH, with its output left to the test's; true
@@ -715,7 +718,7 @@ TEST_P(ThroughAnotherPath, StandardOutputOnTheSampleIsRefused)
         });
         const ToolRun run = finish(tool, "");
         EXPECT_EQ(run.status, 3) << "run in " << run_in;
-        EXPECT_TRUE(read_file(paths.other / "out.raw") == sample)
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(paths.other / "out.raw"), sample)
             << "run in " << run_in << ": the sample changed";
     }
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "same_bytes.h"
 #include "sample_data.h"
 #include "sample_header.h"
 #include "sound_sample.h"
@@ -253,7 +254,7 @@ TEST_P(ProbeHeaders, NamedNotProbed)
                                  "restore it\n");
     EXPECT_EQ(converted.status, 6);
     ASSERT_EQ(run_zurpa({name}, dir.path).status, 0);
-    EXPECT_EQ(read_file(dir.path / name), before);
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(dir.path / name), before);
 
     // A few bytes in front of the header (sound, silence, noise): still named.
     for (const std::string& prefix : {sound_sample(3), std::string(16, '\0'), noise_sample(1)}) {
@@ -555,7 +556,7 @@ TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "HELD.RAW      Reading... Converting... Writing... Done!");
-    EXPECT_TRUE(read_file(file) == unsigned_form(sample));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), unsigned_form(sample));
     ASSERT_TRUE(WIFEXITED(probe_status));
     EXPECT_EQ(WEXITSTATUS(probe_status), 1);
     EXPECT_EQ(read_file(probe.out), "held.raw: unsigned\n");
@@ -579,7 +580,7 @@ TEST(ProbeReadsOnly, NoByteNorTimeChanges)
     struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(run.out.substr(0, 12), "sample.raw: ");
-    EXPECT_TRUE(read_file(file) == sample);
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(file), sample);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
