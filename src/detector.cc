@@ -28,6 +28,7 @@ void end_first_pass(DetectorState& state)
 {
     state.total = state.counts;
     state.final_excess = excess(state.counts);
+    weigh_end_cuts(state);
     const long long lowest = state.lowest_excess;
     const long long highest = state.highest_excess;
     const long long last = state.final_excess;
@@ -45,6 +46,7 @@ void restart(DetectorState& state)
     state.counts = {};
     state.next_page = PAGE;
     state.next_block = BLOCK;
+    state.next_sector = SECTOR;
 }
 
 } // namespace
@@ -59,6 +61,7 @@ void detector_start(DetectorState& state, unsigned long long length)
     state.length = length;
     state.next_page = PAGE;
     state.next_block = BLOCK;
+    state.next_sector = SECTOR;
     // Byte 0 is a candidate before the end, with a change after it unless
     // the file is one run.
     widen(state.before_trail, 0);
@@ -71,6 +74,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     if (state.pass == 0) {
         note_runs(state, bytes, count);
         note_quiet(state, bytes, count);
+        keep_end_bytes(state, bytes, count);
         nibbles_feed(state.nibbles, state.fed, bytes, count);
         wide_samples_feed(state.wide, bytes, count);
     }
@@ -113,6 +117,8 @@ bool detector_end_pass(DetectorState& state)
 
     if (state.pass == 0)
         end_first_pass(state);
+    else
+        close_spans(state);
     bool again = wants_another_pass(state);
     restart(state);
     // Where the first pass kept what the next one needs, that pass is
@@ -121,6 +127,7 @@ bool detector_end_pass(DetectorState& state)
         reach_candidate(state, 0);
         if (!replay_pass(state))
             return true;
+        close_spans(state);
         again = wants_another_pass(state);
         restart(state);
     }

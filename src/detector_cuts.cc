@@ -32,10 +32,13 @@ void merge(ExcessRange& range, const ExcessRange& other)
     }
 }
 
-// Where a page or a block ends next.
+// Where a sector, a page or a block ends next. Sector ends are no
+// candidates for a cut, but each sector's evidence is noted there.
 unsigned long long next_candidate(const DetectorState& state)
 {
-    return state.next_page < state.next_block ? state.next_page : state.next_block;
+    const unsigned long long unit =
+        state.next_page < state.next_block ? state.next_page : state.next_block;
+    return state.next_sector < unit ? state.next_sector : unit;
 }
 
 namespace {
@@ -77,26 +80,12 @@ void note_fit(DetectorState& state, unsigned long long offset, long long here)
             state.found[order] = true;
             state.low[order] = offset;
             state.at_low[order] = state.counts;
+            state.span_low[order] = state.first_shown_start[order];
         }
         state.high[order] = offset;
         state.at_high[order] = state.counts;
+        state.high_open[order] = true;
     }
-}
-
-// A block shows a form when flipping it would cost more than the
-// tolerance: a quiet block could hide a cut that nothing shows.
-void note_block(DetectorState& state)
-{
-    const unsigned long long in_block[2] = {
-        state.counts.strong[SIGNED] - state.block_strong[SIGNED],
-        state.counts.strong[UNSIGNED] - state.block_strong[UNSIGNED]};
-    for (unsigned reading = 0; reading < 2; ++reading) {
-        const unsigned long long other = in_block[1 - reading];
-        if (in_block[reading] <= other + TOLERANCE)
-            state.blocks_show[reading] = false;
-    }
-    state.block_strong[SIGNED] = state.counts.strong[SIGNED];
-    state.block_strong[UNSIGNED] = state.counts.strong[UNSIGNED];
 }
 
 } // namespace
@@ -104,6 +93,16 @@ void note_block(DetectorState& state)
 // Every passage before the candidate at offset has been counted.
 void reach_candidate(DetectorState& state, unsigned long long offset)
 {
+    const bool sector_end = offset == state.next_sector || offset == state.length;
+    if (sector_end && offset + SECTOR > state.next_sector)
+        note_sector(state, offset);
+    if (offset == state.next_sector)
+        state.next_sector += SECTOR;
+    const bool block_end = offset == state.next_block || offset == state.length;
+    const bool page_end = offset == state.next_page || offset == state.length;
+    if (!block_end && !page_end && offset != 0)
+        return;
+
     const long long here = excess(state.counts);
     if (state.pass == 0)
         note_candidate(state, offset, here);
@@ -112,16 +111,21 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
     else
         note_fit(state, offset, here);
 
-    const bool block_end = offset == state.next_block || offset == state.length;
-    if (state.pass == 0 && block_end && offset > state.next_block - BLOCK)
-        note_block(state);
-    const bool page_end = offset == state.next_page || offset == state.length;
     if (state.pass == 0 && page_end && offset > state.next_page - PAGE)
         note_page(state, offset);
     if (offset == state.next_page)
         state.next_page += PAGE;
     if (offset == state.next_block)
         state.next_block += BLOCK;
+}
+
+// The second pass has ended: a span whose last fitting candidate no later
+// sector bounds runs to the file's end.
+void close_spans(DetectorState& state)
+{
+    for (unsigned order = 0; order < 2; ++order)
+        if (state.high_open[order])
+            state.span_high[order] = state.length;
 }
 
 } // namespace detector

@@ -33,11 +33,14 @@ bool faint_decides(unsigned long long support, unsigned long long against)
     return against == 0 ? support >= FAINT_FEWEST : decides(support, against);
 }
 
-// The form passes the decision over the whole file, and every block shows it.
+// The form passes the decision over the whole file, and no sector shows
+// the other. A sector that holds no evidence, a run of one byte value or a
+// stretch too quiet for a passage, agrees with either.
 bool shows_throughout(const DetectorState& state, unsigned reading)
 {
     const PassageCounts& total = state.total;
-    return state.blocks_show[reading] && decides(total.strong[reading], total.loose[1 - reading]);
+    return !state.sector_shown[1 - reading] && !state.end_doubt[reading] &&
+           decides(total.strong[reading], total.loose[1 - reading]);
 }
 
 // Whether the file needs one more pass, once the one that ends now has been
@@ -84,7 +87,8 @@ SampleVerdict part_way_verdict(const DetectorState& state)
         passes[order] = decides(low.strong[first], low.loose[second]) &&
                         decides(total.strong[second] - high.strong[second],
                                 total.loose[first] - high.loose[first]) &&
-                        pages_fit(state, first, second, state.low[order], state.high[order]);
+                        pages_fit(state, first, second, state.span_low[order],
+                                  state.span_high[order]);
     }
     if (passes[UNSIGNED_THEN_SIGNED] == passes[SIGNED_THEN_UNSIGNED])
         return verdict;
@@ -92,8 +96,8 @@ SampleVerdict part_way_verdict(const DetectorState& state)
         passes[UNSIGNED_THEN_SIGNED] ? UNSIGNED_THEN_SIGNED : SIGNED_THEN_UNSIGNED;
     verdict.form = order == UNSIGNED_THEN_SIGNED ? SampleForm::unsigned_then_signed
                                                  : SampleForm::signed_then_unsigned;
-    verdict.low = state.low[order];
-    verdict.high = state.high[order];
+    verdict.low = state.span_low[order];
+    verdict.high = state.span_high[order];
     return verdict;
 }
 

@@ -46,7 +46,142 @@ bool joins(unsigned char run, unsigned char next, unsigned reading, bool whole_f
     return whole_file || step <= LOOSE_STEP;
 }
 
+// Whether one side of a cut agrees with the form being checked by its own
+// passages: some strong or faint ones through that form's zero and none
+// through the other's, or past a few against the faint decision. Sound of
+// the other form, however quiet, would show that form's passages instead;
+// a side with no passages at all agrees with neither.
+bool side_agrees(unsigned long long strong, unsigned long long faint,
+                 unsigned long long strong_against, unsigned long long faint_against)
+{
+    if (strong_against == 0 && faint_against == 0)
+        return strong + faint > 0;
+    return faint_decides(faint, faint_against);
+}
+
+// Whether the pair at p, p + 1 in a window of size bytes (its first the
+// file's first when at_start) is a strong or faint passage through the
+// zero of reading.
+bool shows_at(const unsigned char* window, std::size_t p, std::size_t size, unsigned reading)
+{
+    const unsigned a = window[p];
+    const unsigned b = window[p + 1];
+    if (((a ^ b) & 0x80U) == 0 || ((a - b + LOOSE_STEP) & 0xFFU) > 2 * LOOSE_STEP)
+        return false;
+    PassageCounts one;
+    count_passage(one, window, p, size);
+    return one.strong[reading] + one.faint[reading] > 0;
+}
+
+// Whether a cut between bytes a and b, the one before it or the one after
+// it converted, explains them better than sound of the reading does: the
+// step from one to the other is larger than it would be with that byte
+// turned back. A cut leaves the two sides about half the circle apart, and
+// sound does not jump that far where it could have stepped smoothly.
+bool is_break(unsigned char a, unsigned char b, unsigned reading, bool before_converted)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    const int x = sample(a, flip);
+    const int y = sample(b, flip);
+    const int step = x > y ? x - y : y - x;
+    const int other = before_converted ? sample(a ^ 0x80U, flip) - y : x - sample(b ^ 0x80U, flip);
+    return (other < 0 ? -other : other) < step && (other < 0 ? -other : other) <= 32;
+}
+
+// The first pair of a window that shows reading, from its start, or the
+// window's size when none does.
+std::size_t first_shown(const unsigned char* bytes, std::size_t count, unsigned reading)
+{
+    for (std::size_t p = 0; p + 1 < count; ++p)
+        if (shows_at(bytes, p, count, reading))
+            return p;
+    return count;
+}
+
+// The last pair of a window that shows reading, or the window's size.
+std::size_t last_shown(const unsigned char* bytes, std::size_t count, unsigned reading)
+{
+    for (std::size_t p = count - 1; p-- > 0;)
+        if (shows_at(bytes, p, count, reading))
+            return p;
+    return count;
+}
+
+// Whether a cut at the first break fits a file wholly in reading: no pair
+// before the break shows it. Past the bytes kept, the first sector with
+// its evidence bounds where its first pair lies.
+bool lead_cut_fits(const DetectorState& state, unsigned reading)
+{
+    if (!state.break_seen[reading])
+        return false;
+    const std::size_t p = first_shown(state.first_bytes, state.first_count, reading);
+    if (p < state.first_count)
+        return state.first_break[reading] <= p;
+    return state.first_evidence_end[reading] == 0 ||
+           state.first_break[reading] < state.first_evidence_end[reading];
+}
+
+// The same at the file's end: no pair after the last break shows it.
+bool trail_cut_fits(const DetectorState& state, unsigned reading)
+{
+    if (!state.last_break_seen[reading])
+        return false;
+    constexpr unsigned KEPT = sizeof state.last_bytes;
+    unsigned char last[KEPT] = {};
+    const unsigned from = state.last_count < KEPT ? 0 : state.last_at;
+    for (unsigned i = 0; i < state.last_count; ++i)
+        last[i] = state.last_bytes[(from + i) % KEPT];
+    const std::size_t p = last_shown(last, state.last_count, reading);
+    if (p < state.last_count)
+        return state.last_break[reading] >= state.length - state.last_count + p + 2;
+    return state.first_evidence_end[reading] == 0 ||
+           state.last_break[reading] > state.last_evidence_start[reading];
+}
+
 } // namespace
+
+// Keeps the file's first bytes and the last ones fed so far, and notes the
+// first and the last break, the one between this piece and the last too.
+void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    constexpr unsigned KEPT = sizeof state.last_bytes;
+    const bool joined = state.fed > 0;
+    const unsigned char before = joined ? state.tail[state.tail_length - 1] : 0;
+    const std::size_t from_pair = joined ? 0 : 1;
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        for (std::size_t i = from_pair; !state.break_seen[reading] && i < count; ++i) {
+            if (is_break(i == 0 ? before : bytes[i - 1], bytes[i], reading, true)) {
+                state.break_seen[reading] = true;
+                state.first_break[reading] = state.fed + i;
+            }
+        }
+        for (std::size_t i = count; i-- > from_pair;) {
+            if (is_break(i == 0 ? before : bytes[i - 1], bytes[i], reading, false)) {
+                state.last_break_seen[reading] = true;
+                state.last_break[reading] = state.fed + i;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; state.first_count < KEPT && i < count; ++i)
+        state.first_bytes[state.first_count++] = bytes[i];
+    const std::size_t from = count > KEPT ? count - KEPT : 0;
+    for (std::size_t i = from; i < count; ++i) {
+        state.last_bytes[state.last_at] = bytes[i];
+        state.last_at = (state.last_at + 1) % KEPT;
+        if (state.last_count < KEPT)
+            ++state.last_count;
+    }
+}
+
+// At the first pass's end: whether a cut at a break near either end of
+// the file fits each reading's whole answer.
+void weigh_end_cuts(DetectorState& state)
+{
+    for (unsigned reading = 0; reading < 2; ++reading)
+        state.end_doubt[reading] =
+            lead_cut_fits(state, reading) || trail_cut_fits(state, reading);
+}
 
 // Whether a cut at offset, with the strong excess here before it, is ruled
 // out for a file wholly in the reading being checked: the strong passages
@@ -66,7 +201,8 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
                                state.quiet_lead_open[r]);
     if (offset > 0 && !in_lead) {
         const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
-        if (!strong && !faint_decides(before.faint[r], before.faint[other]))
+        if (!strong && !side_agrees(before.strong[r], before.faint[r], before.strong[other],
+                                    before.faint[other]))
             state.whole_holds = false;
     }
     const bool in_trail = offset >= state.quiet_trail_start[r] &&
@@ -75,8 +211,10 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
                                 state.quiet_trail_start[r] == 0);
     if (offset < state.length && !in_trail) {
         const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
-        if (!strong && !faint_decides(total.faint[r] - before.faint[r],
-                                      total.faint[other] - before.faint[other]))
+        if (!strong && !side_agrees(total.strong[r] - before.strong[r],
+                                    total.faint[r] - before.faint[r],
+                                    total.strong[other] - before.strong[other],
+                                    total.faint[other] - before.faint[other]))
             state.whole_holds = false;
     }
 }

@@ -34,13 +34,56 @@ void note_page(DetectorState& state, unsigned long long offset)
     }
 }
 
-// Whether the pages that show a form by themselves fit a file wholly in
-// first, or first to low and second from high on.
+// Notes the reading that the sector ending at offset shows, if any: more
+// of its evidence (strong and faint passages) than of the other's. Sound
+// of one form all but never passes smoothly through the other's zero, so
+// a sector converted among sectors that were not shows the other reading,
+// however quiet it is, unless it holds no sound at all. In the second
+// pass, the sectors bound the span of a cut for each order.
+void note_sector(DetectorState& state, unsigned long long offset)
+{
+    const unsigned long long start = (offset - 1) & ~(SECTOR - 1);
+    const PassageCounts& c = state.counts;
+    unsigned long long evidence[2] = {};
+    for (unsigned reading = 0; reading < 2; ++reading)
+        evidence[reading] = c.strong[reading] + c.faint[reading] - state.sector_evidence[reading];
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        state.sector_evidence[reading] = c.strong[reading] + c.faint[reading];
+        if (state.pass == 0 && evidence[reading] > 0) {
+            if (state.first_evidence_end[reading] == 0)
+                state.first_evidence_end[reading] = offset;
+            state.last_evidence_start[reading] = start;
+        }
+        if (evidence[reading] <= evidence[1 - reading])
+            continue;
+        if (state.pass == 0) {
+            if (!state.sector_shown[reading]) {
+                state.sector_shown[reading] = true;
+                state.first_sector_end[reading] = offset;
+            }
+            state.last_sector_start[reading] = start;
+            continue;
+        }
+        // The first form before a cut of each order, the second after it.
+        const unsigned first = reading == UNSIGNED ? UNSIGNED_THEN_SIGNED : SIGNED_THEN_UNSIGNED;
+        const unsigned second = 1 - first;
+        state.first_shown_start[first] = start;
+        if (state.high_open[second]) {
+            state.high_open[second] = false;
+            state.span_high[second] = offset;
+        }
+    }
+}
+
+// Whether the pages and the sectors that show a form by themselves fit a
+// file wholly in first, or first to low and second from high on.
 bool pages_fit(const DetectorState& state, unsigned first, unsigned second, unsigned long long low,
                unsigned long long high)
 {
     return !(state.page_shown[second] && state.first_shown_end[second] <= low) &&
-           !(state.page_shown[first] && state.last_shown_start[first] >= high);
+           !(state.page_shown[first] && state.last_shown_start[first] >= high) &&
+           !(state.sector_shown[second] && state.first_sector_end[second] <= low) &&
+           !(state.sector_shown[first] && state.last_sector_start[first] >= high);
 }
 
 } // namespace detector

@@ -19,6 +19,9 @@ constexpr int LOOSE_STEP = 64;
 // A cut whose cost is within this many passages of the best one fits as
 // well: a stray passage or two must not pin a boundary to one page.
 constexpr long long TOLERANCE = 2;
+// The disk's sector: a power cut can leave any one of them converted,
+// wherever it lies, and a DOS write reaches the disk a sector at a time.
+constexpr unsigned long long SECTOR = 512;
 constexpr unsigned SIGNED = 0;
 constexpr unsigned UNSIGNED = 1;
 
@@ -42,15 +45,19 @@ void widen(ExcessRange& range, long long value);
 void merge(ExcessRange& range, const ExcessRange& other);
 unsigned long long next_candidate(const DetectorState& state);
 void reach_candidate(DetectorState& state, unsigned long long offset);
+void close_spans(DetectorState& state);
 
 // detector_ends.cc: the file's two ends, where silence can hide a cut.
 void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t count);
 void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count);
 void check_cut(DetectorState& state, unsigned long long offset, long long here);
 bool no_cut_fits(const DetectorState& state, unsigned reading);
+void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_t count);
+void weigh_end_cuts(DetectorState& state);
 
 // detector_pages.cc: the pages that show a form by themselves.
 void note_page(DetectorState& state, unsigned long long offset);
+void note_sector(DetectorState& state, unsigned long long offset);
 bool pages_fit(const DetectorState& state, unsigned first, unsigned second, unsigned long long low,
                unsigned long long high);
 

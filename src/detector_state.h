@@ -65,9 +65,15 @@ struct DetectorState {
     unsigned long long quiet_lead_end[2] = {};    // once the opening one has ended
     unsigned long long quiet_trail_start[2] = {}; // where the closing one begins so far
 
-    // Whether every block so far showed each form clearly.
-    unsigned long long block_strong[2] = {}; // strong counts where this block began
-    bool blocks_show[2] = {true, true};
+    // The sectors, the disk's unit: a power cut can leave any of them
+    // converted. The evidence for each reading (its strong and faint
+    // passages) where this sector began; whether some sector showed each
+    // reading, where the first such ends and where the last begins.
+    unsigned long long next_sector = 0;
+    unsigned long long sector_evidence[2] = {};
+    bool sector_shown[2] = {};
+    unsigned long long first_sector_end[2] = {};
+    unsigned long long last_sector_start[2] = {};
 
     // From the second pass, for the two orders a cut-off run leaves
     // (indexed by CutOrder): whether a
@@ -79,6 +85,16 @@ struct DetectorState {
     unsigned long long high[2] = {};
     PassageCounts at_low[2];
     PassageCounts at_high[2];
+    // The span the answer claims, which holds every place the cut can lie:
+    // from the start of the last sector before the candidates that showed
+    // the first form, to the end of the first sector after them that showed
+    // the second (the file's ends when there is none). So far: the start
+    // of the last sector that showed the first form, and whether a
+    // candidate fitted after the last one that showed the second.
+    unsigned long long first_shown_start[2] = {};
+    unsigned long long span_low[2] = {};
+    unsigned long long span_high[2] = {};
+    bool high_open[2] = {};
 
     // The pages that show a form by themselves, from the first pass: the
     // counts where this page began, where the first page that showed each
@@ -116,6 +132,27 @@ struct DetectorState {
     bool page_shown[2] = {};
     // Whether every candidate's counts fitted the caller's room, so far.
     bool kept_all = true;
+    // A run cut off at any byte can leave too few bytes of one form at
+    // either end of the file to show it, but its two sides meet in a
+    // break there. From the first pass: the file's first bytes, and its
+    // last ones as a ring (the oldest at last_at once full); the first and
+    // the last break in each reading (the offset of the byte after it); and for each
+    // reading the first sector with any of its evidence (where it ends)
+    // and the last one (where it begins), for what lies past the bytes
+    // kept. Then whether a cut at such a break fits each reading's whole
+    // answer.
+    unsigned char first_bytes[2048] = {};
+    unsigned char last_bytes[2048] = {};
+    unsigned first_count = 0;
+    unsigned last_count = 0;
+    unsigned last_at = 0;
+    bool break_seen[2] = {};
+    bool last_break_seen[2] = {};
+    unsigned long long first_break[2] = {};
+    unsigned long long last_break[2] = {};
+    unsigned long long first_evidence_end[2] = {};
+    unsigned long long last_evidence_start[2] = {};
+    bool end_doubt[2] = {};
     // From the first pass: the nibbles, which tell 4-bit codes.
     NibbleCounts nibbles;
     // The steps a sample apart, from the first pass: wider samples than

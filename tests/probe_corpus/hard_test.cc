@@ -116,7 +116,7 @@ struct Report {
         t.decided += v.form == SampleForm::cannot_tell ? 0U : 1U;
         if (!holds) {
             ++t.wrong;
-            if (wrong.size() < 40)
+            if (wrong.size() < 400)
                 wrong.push_back(what + ": form " + std::to_string(static_cast<int>(v.form)) + ", " +
                                 std::to_string(v.low) + " to " + std::to_string(v.high));
         }
@@ -147,6 +147,68 @@ const char* size_class(std::size_t size)
     if (size < 65536)
         return "16-64 KiB";
     return "64 KiB+";
+}
+
+// Whether a stretch of bytes, read in the form they are in (signed when
+// in_signed), holds any sound: some byte lies 2 or more from that form's
+// zero. A run of one value, digital silence, or dither between -1 and 0
+// holds none, and nothing can show which form it is in.
+bool holds_sound(const unsigned char* bytes, std::size_t count, bool in_signed)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const int v = static_cast<signed char>(bytes[i] ^ (in_signed ? 0U : 0x80U));
+        if (v >= 2 || v <= -3)
+            return true;
+    }
+    return false;
+}
+
+// A run cut off at any byte, not only where zurpa's runs stop: another
+// converter, a dd or a script of the user's. Cuts inside the first and
+// the last page, and anywhere, at bytes drawn from a generator seeded by
+// the file's size: both orders, since the file is scanned in both forms.
+void byte_cuts(Report& report, const Bytes& bytes, bool as_signed, const std::string& kind,
+               const std::string& name)
+{
+    const std::size_t size = bytes.size();
+    if (size < 2 * PAGE)
+        return;
+    std::mt19937 random(static_cast<unsigned>(size)); // NOLINT(cert-msc32-c,cert-msc51-cpp)
+    std::vector<std::size_t> cuts;
+    for (int k = 0; k < 4; ++k) {
+        cuts.push_back(1 + random() % (PAGE - 1));
+        cuts.push_back(size - 1 - random() % (PAGE - 1));
+        cuts.push_back(1 + random() % (size - 1));
+    }
+    for (const std::size_t cut : cuts) {
+        Bytes cutoff = bytes;
+        convert_range(cutoff, 0, cut);
+        std::vector<bool> t(size, as_signed);
+        for (std::size_t i = 0; i < cut; ++i)
+            t[i] = !as_signed;
+        const SampleVerdict v = probe(cutoff.data(), size);
+        report.add("byte cut " + kind, v, claim_holds(v, t, true),
+                   name + " cut at byte " + std::to_string(cut));
+    }
+}
+
+// A clip padded at its end with a run of 0x00 or 0x80, as tools pad: the
+// run is evidence for neither form, so the clip is its own form or cannot
+// tell, never converted part-way.
+void paddings(Report& report, const Bytes& bytes, bool as_signed, const std::string& kind,
+              const std::string& name)
+{
+    for (const unsigned pad : {0x00U, 0x80U}) {
+        for (const std::size_t run : {std::size_t{1}, std::size_t{160}, PAGE, BLOCK + 7}) {
+            Bytes padded = bytes;
+            padded.insert(padded.end(), run, static_cast<unsigned char>(pad));
+            const SampleVerdict v = probe(padded.data(), padded.size());
+            const SampleForm own = as_signed ? SampleForm::signed_form : SampleForm::unsigned_form;
+            report.add("padded " + kind, v, v.form == own || v.form == SampleForm::cannot_tell,
+                       name + " padded with " + std::to_string(run) + " of " +
+                           std::to_string(pad));
+        }
+    }
 }
 
 // One file in one form: whole, its windows, and its cuts.
@@ -184,6 +246,8 @@ void scan(Report& report, const Sound& sound, bool as_signed, bool deep)
     // A cut-off run: every page and block end.
     if (!sound.pcm)
         return;
+    byte_cuts(report, bytes, as_signed, kind, name);
+    paddings(report, bytes, as_signed, kind, name);
     std::vector<std::size_t> cuts;
     for (std::size_t cut = PAGE; cut < size; cut += PAGE)
         cuts.push_back(cut);
@@ -246,6 +310,58 @@ void power_cuts(Report& report, const std::vector<Sound>& sounds, std::size_t ev
     }
 }
 
+// The states a power cut leaves, at the disk's 512-byte sectors or at 4
+// KiB pages: a prefix of whole blocks converted (confirmed on the disk),
+// then 1 to most units at random converted within the next 1,024 blocks,
+// the rest not; in both forms, so that half are a file being turned back.
+// Files of 1 KiB to 1 block (no prefix) and of up to 48 blocks, cut from
+// the joined sound at random (generator mt19937, seed given). A state
+// whose converted units hold no sound is excused: nothing could show them.
+void unit_power_cuts(Report& report, const Bytes& joined, std::size_t unit, std::size_t most,
+                     unsigned seed, std::size_t states)
+{
+    std::mt19937 random(seed); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same states every run
+    const std::string key = std::string("power cut ") + (unit == PAGE ? "pages" : "sectors");
+    for (std::size_t n = 0; n < states; ++n) {
+        const bool is_short = n % 2 == 0;
+        const std::size_t length = is_short ? 1024 + random() % (BLOCK - 1024)
+                                            : BLOCK + random() % (47 * BLOCK);
+        const std::size_t start = random() % (joined.size() - length);
+        const bool as_signed = n / 2 % 2 == 0;
+        Bytes bytes(joined.begin() + static_cast<std::ptrdiff_t>(start),
+                    joined.begin() + static_cast<std::ptrdiff_t>(start + length));
+        if (!as_signed)
+            convert_range(bytes, 0, length);
+        std::vector<bool> t(length, as_signed);
+        const std::size_t blocks = is_short ? 0 : random() % (length / BLOCK);
+        convert_range(bytes, 0, blocks * BLOCK);
+        for (std::size_t i = 0; i < blocks * BLOCK; ++i)
+            t[i] = !as_signed;
+        const std::size_t first = (blocks * BLOCK + unit - 1) / unit;
+        const std::size_t last =
+            std::min((length + unit - 1) / unit, first + 1024 * BLOCK / unit);
+        if (first >= last)
+            continue;
+        const std::size_t units = 1 + random() % most;
+        bool sound = false;
+        for (std::size_t u = 0; u < units; ++u) {
+            const std::size_t from = (first + random() % (last - first)) * unit;
+            const std::size_t to = std::min(length, from + unit);
+            if (t[from] != as_signed)
+                continue;
+            sound = sound || holds_sound(bytes.data() + from, to - from, as_signed);
+            convert_range(bytes, from, to);
+            for (std::size_t i = from; i < to; ++i)
+                t[i] = !as_signed;
+        }
+        const SampleVerdict v = probe(bytes.data(), length);
+        report.add(key, v, claim_holds(v, t, true) || !sound,
+                   key + " at " + std::to_string(start) + " of " + std::to_string(length) +
+                       ", " + std::to_string(blocks) + " blocks and " + std::to_string(units) +
+                       " units" + (as_signed ? "" : ", other form"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -296,6 +412,13 @@ int main(int argc, char** argv)
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back(work);
     power_cuts(report, sounds, every);
+    Bytes joined;
+    for (const Sound& s : sounds)
+        if (s.pcm)
+            joined.insert(joined.end(), s.bytes.begin(), s.bytes.end());
+    std::thread sectors([&] { unit_power_cuts(report, joined, 512, 8, 29, 4000 / every); });
+    unit_power_cuts(report, joined, PAGE, 40, 31, 2000 / every);
+    sectors.join();
     for (std::thread& t : pool)
         t.join();
 
