@@ -78,6 +78,9 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
         nibbles_feed(state.nibbles, state.fed, bytes, count);
         wide_samples_feed(state.wide, bytes, count);
     }
+    state.piece = bytes;
+    state.piece_start = state.fed;
+    state.piece_count = count;
     // First the pairs that need the bytes kept from before: the kept tail
     // and the start of this piece, side by side.
     // Zeroed, so that the analyzer sees no byte past size read unwritten.
@@ -100,6 +103,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
         keep_tail(state, bytes, count);
     else
         keep_tail(state, joined, size);
+    state.piece = nullptr;
     state.fed += count;
 }
 

@@ -136,7 +136,10 @@ SampleVerdict detector::form_verdict(const DetectorState& state)
     // than once: no one boundary explains them.
     if (state.form_changes >= 2)
         return {SampleForm::mixed};
+    // A sector with no passage whose edge is a break may have been left
+    // converted anywhere: no one boundary is known then.
+    const bool bare = state.bare_break[SIGNED] || state.bare_break[UNSIGNED];
     if (state.inside[UNSIGNED_THEN_SIGNED] || state.inside[SIGNED_THEN_UNSIGNED])
-        return part_way_verdict(state);
+        return bare ? SampleVerdict{} : part_way_verdict(state);
     return whole_verdict(state);
 }

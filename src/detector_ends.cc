@@ -140,6 +140,57 @@ bool trail_cut_fits(const DetectorState& state, unsigned reading)
 
 } // namespace
 
+namespace {
+
+// The byte at offset, from the piece being fed or the bytes kept before
+// it; false when neither holds it.
+bool byte_at(const DetectorState& state, unsigned long long offset, unsigned char& byte)
+{
+    if (state.piece != nullptr && offset >= state.piece_start &&
+        offset - state.piece_start < state.piece_count) {
+        byte = state.piece[offset - state.piece_start];
+        return true;
+    }
+    const unsigned long long kept_start = state.fed - state.tail_length;
+    if (offset >= kept_start && offset < state.fed) {
+        byte = state.tail[offset - kept_start];
+        return true;
+    }
+    return false;
+}
+
+// Whether the edge before offset is a break in reading, either side of it
+// converted. An edge whose bytes are not at hand counts as one; the edges
+// are weighed as the sectors end, when both bytes have been fed.
+bool edge_breaks(const DetectorState& state, unsigned long long offset, unsigned reading)
+{
+    if (offset == 0 || offset >= state.length)
+        return false;
+    unsigned char a = 0;
+    unsigned char b = 0;
+    if (!byte_at(state, offset - 1, a) || !byte_at(state, offset, b))
+        return true;
+    return is_break(a, b, reading, true) || is_break(a, b, reading, false);
+}
+
+} // namespace
+
+// The sector ending at end, bare when it holds no passage at all: a break
+// at either of its edges keeps the reading's whole answer back. Its
+// start's edge was weighed when the sector before it ended.
+void note_bare_sector(DetectorState& state, unsigned long long end, bool bare)
+{
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        const bool at_end = edge_breaks(state, end, reading);
+        if (at_end && (bare || state.last_bare))
+            state.bare_break[reading] = true;
+        if (bare && state.edge_break[reading])
+            state.bare_break[reading] = true;
+        state.edge_break[reading] = at_end;
+    }
+    state.last_bare = bare;
+}
+
 // Keeps the file's first bytes and the last ones fed so far, and notes the
 // first and the last break, the one between this piece and the last too.
 void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_t count)
@@ -179,8 +230,8 @@ void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_
 void weigh_end_cuts(DetectorState& state)
 {
     for (unsigned reading = 0; reading < 2; ++reading)
-        state.end_doubt[reading] =
-            lead_cut_fits(state, reading) || trail_cut_fits(state, reading);
+        state.end_doubt[reading] = lead_cut_fits(state, reading) ||
+                                   trail_cut_fits(state, reading) || state.bare_break[reading];
 }
 
 // Whether a cut at offset, with the strong excess here before it, is ruled

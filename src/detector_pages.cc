@@ -34,36 +34,48 @@ void note_page(DetectorState& state, unsigned long long offset)
     }
 }
 
-// Notes the reading that the sector ending at offset shows, if any: more
-// of its evidence (strong and faint passages) than of the other's. Sound
-// of one form all but never passes smoothly through the other's zero, so
-// a sector converted among sectors that were not shows the other reading,
-// however quiet it is, unless it holds no sound at all. In the second
-// pass, the sectors bound the span of a cut for each order.
+// Notes what the sector ending at offset shows. Sound of one form all but
+// never passes through the other's zero, so a sector converted among
+// sectors that were not shows the other reading, however quiet it is: by
+// its passages, loose or faint, twice as many as the other's (heavy
+// clipping passes through both, which makes no answer, never a wrong one).
+// A sector with no passage at all whose edge is a break (sound far off its
+// own zero, converted, steps there by half the circle) may be converted
+// too. In the second pass, the sectors that show a reading by their strong
+// and faint passages alone bound the span of a cut for each order.
 void note_sector(DetectorState& state, unsigned long long offset)
 {
     const unsigned long long start = (offset - 1) & ~(SECTOR - 1);
     const PassageCounts& c = state.counts;
-    unsigned long long evidence[2] = {};
-    for (unsigned reading = 0; reading < 2; ++reading)
-        evidence[reading] = c.strong[reading] + c.faint[reading] - state.sector_evidence[reading];
+    unsigned long long loose[2] = {};
+    unsigned long long firm[2] = {};
     for (unsigned reading = 0; reading < 2; ++reading) {
-        state.sector_evidence[reading] = c.strong[reading] + c.faint[reading];
-        if (state.pass == 0 && evidence[reading] > 0) {
-            if (state.first_evidence_end[reading] == 0)
-                state.first_evidence_end[reading] = offset;
-            state.last_evidence_start[reading] = start;
-        }
-        if (evidence[reading] <= evidence[1 - reading])
-            continue;
+        loose[reading] = c.loose[reading] + c.faint[reading] - state.sector_evidence[reading];
+        firm[reading] = c.strong[reading] + c.faint[reading] - state.sector_firm[reading];
+        state.sector_evidence[reading] = c.loose[reading] + c.faint[reading];
+        state.sector_firm[reading] = c.strong[reading] + c.faint[reading];
+    }
+    if (state.pass == 0)
+        note_bare_sector(state, offset, loose[SIGNED] == 0 && loose[UNSIGNED] == 0);
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        const unsigned other = 1 - reading;
         if (state.pass == 0) {
-            if (!state.sector_shown[reading]) {
-                state.sector_shown[reading] = true;
-                state.first_sector_end[reading] = offset;
+            if (firm[reading] > 0) {
+                if (state.first_evidence_end[reading] == 0)
+                    state.first_evidence_end[reading] = offset;
+                state.last_evidence_start[reading] = start;
             }
-            state.last_sector_start[reading] = start;
+            if (loose[reading] > 2 * loose[other]) {
+                if (!state.sector_shown[reading]) {
+                    state.sector_shown[reading] = true;
+                    state.first_sector_end[reading] = offset;
+                }
+                state.last_sector_start[reading] = start;
+            }
             continue;
         }
+        if (firm[reading] <= firm[other])
+            continue;
         // The first form before a cut of each order, the second after it.
         const unsigned first = reading == UNSIGNED ? UNSIGNED_THEN_SIGNED : SIGNED_THEN_UNSIGNED;
         const unsigned second = 1 - first;

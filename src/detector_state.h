@@ -70,7 +70,17 @@ struct DetectorState {
     // passages) where this sector began; whether some sector showed each
     // reading, where the first such ends and where the last begins.
     unsigned long long next_sector = 0;
-    unsigned long long sector_evidence[2] = {};
+    unsigned long long sector_evidence[2] = {}; // loose and faint passages
+    unsigned long long sector_firm[2] = {};     // strong and faint passages
+    // A sector with no passage but a break at an edge, for each reading;
+    // whether the last sector was bare, and whether its end was a break.
+    bool bare_break[2] = {};
+    bool last_bare = false;
+    bool edge_break[2] = {};
+    // The piece being fed, for the bytes at a sector's edges.
+    const unsigned char* piece = nullptr;
+    unsigned long long piece_start = 0;
+    unsigned long long piece_count = 0;
     bool sector_shown[2] = {};
     unsigned long long first_sector_end[2] = {};
     unsigned long long last_sector_start[2] = {};

@@ -150,17 +150,19 @@ const char* size_class(std::size_t size)
 }
 
 // Whether a stretch of bytes, read in the form they are in (signed when
-// in_signed), holds any sound: some byte lies 2 or more from that form's
-// zero. A run of one value, digital silence, or dither between -1 and 0
-// holds none, and nothing can show which form it is in.
+// in_signed), holds any sound: two of its samples lie 3 or more apart. A
+// run of one value, a level, or dither between two or three values holds
+// none, and nothing can show which form it is in.
 bool holds_sound(const unsigned char* bytes, std::size_t count, bool in_signed)
 {
+    int low = 127;
+    int high = -128;
     for (std::size_t i = 0; i < count; ++i) {
         const int v = static_cast<signed char>(bytes[i] ^ (in_signed ? 0U : 0x80U));
-        if (v >= 2 || v <= -3)
-            return true;
+        low = std::min(low, v);
+        high = std::max(high, v);
     }
-    return false;
+    return high - low >= 3;
 }
 
 // A run cut off at any byte, not only where zurpa's runs stop: another
@@ -344,12 +346,15 @@ void unit_power_cuts(Report& report, const Bytes& joined, std::size_t unit, std:
             continue;
         const std::size_t units = 1 + random() % most;
         bool sound = false;
+        std::string where;
         for (std::size_t u = 0; u < units; ++u) {
             const std::size_t from = (first + random() % (last - first)) * unit;
             const std::size_t to = std::min(length, from + unit);
             if (t[from] != as_signed)
                 continue;
             sound = sound || holds_sound(bytes.data() + from, to - from, as_signed);
+            where += ' ';
+            where += std::to_string(from);
             convert_range(bytes, from, to);
             for (std::size_t i = from; i < to; ++i)
                 t[i] = !as_signed;
@@ -358,7 +363,7 @@ void unit_power_cuts(Report& report, const Bytes& joined, std::size_t unit, std:
         report.add(key, v, claim_holds(v, t, true) || !sound,
                    key + " at " + std::to_string(start) + " of " + std::to_string(length) +
                        ", " + std::to_string(blocks) + " blocks and " + std::to_string(units) +
-                       " units" + (as_signed ? "" : ", other form"));
+                       " units (at" + where + ")" + (as_signed ? "" : ", other form"));
     }
 }
 
