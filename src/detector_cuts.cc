@@ -113,6 +113,8 @@ void reach_candidate(DetectorState& state, unsigned long long offset)
 
     if (state.pass == 0 && page_end && offset > state.next_page - PAGE)
         note_page(state, offset);
+    if (state.pass == 0 && offset == state.next_block)
+        note_block_edge(state, offset);
     if (offset == state.next_page)
         state.next_page += PAGE;
     if (offset == state.next_block)

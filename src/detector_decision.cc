@@ -94,6 +94,12 @@ SampleVerdict part_way_verdict(const DetectorState& state)
         return verdict;
     const CutOrder order =
         passes[UNSIGNED_THEN_SIGNED] ? UNSIGNED_THEN_SIGNED : SIGNED_THEN_UNSIGNED;
+    // A stretch that may have been left converted unseen must lie inside
+    // the span.
+    const bool hidden = state.bare_break[SIGNED] || state.bare_break[UNSIGNED];
+    if (hidden &&
+        (state.hidden_low < state.span_low[order] || state.hidden_high > state.span_high[order]))
+        return verdict;
     verdict.form = order == UNSIGNED_THEN_SIGNED ? SampleForm::unsigned_then_signed
                                                  : SampleForm::signed_then_unsigned;
     verdict.low = state.span_low[order];
@@ -136,10 +142,7 @@ SampleVerdict detector::form_verdict(const DetectorState& state)
     // than once: no one boundary explains them.
     if (state.form_changes >= 2)
         return {SampleForm::mixed};
-    // A sector with no passage whose edge is a break may have been left
-    // converted anywhere: no one boundary is known then.
-    const bool bare = state.bare_break[SIGNED] || state.bare_break[UNSIGNED];
     if (state.inside[UNSIGNED_THEN_SIGNED] || state.inside[SIGNED_THEN_UNSIGNED])
-        return bare ? SampleVerdict{} : part_way_verdict(state);
+        return part_way_verdict(state);
     return whole_verdict(state);
 }

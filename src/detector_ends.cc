@@ -175,20 +175,42 @@ bool edge_breaks(const DetectorState& state, unsigned long long offset, unsigned
 
 } // namespace
 
+// A stretch from low to high that may have been left converted unseen: no
+// whole answer in that reading, and no span that leaves it out.
+void note_hidden_cut(DetectorState& state, unsigned reading, unsigned long long low,
+                     unsigned long long high)
+{
+    if (!state.bare_break[SIGNED] && !state.bare_break[UNSIGNED])
+        state.hidden_low = low;
+    state.bare_break[reading] = true;
+    state.hidden_high = high;
+}
+
 // The sector ending at end, bare when it holds no passage at all: a break
 // at either of its edges keeps the reading's whole answer back. Its
 // start's edge was weighed when the sector before it ended.
 void note_bare_sector(DetectorState& state, unsigned long long end, bool bare)
 {
+    const unsigned long long start = (end - 1) & ~(SECTOR - 1);
     for (unsigned reading = 0; reading < 2; ++reading) {
         const bool at_end = edge_breaks(state, end, reading);
         if (at_end && (bare || state.last_bare))
-            state.bare_break[reading] = true;
+            note_hidden_cut(state, reading, bare ? start : start - SECTOR, end);
         if (bare && state.edge_break[reading])
-            state.bare_break[reading] = true;
+            note_hidden_cut(state, reading, start, end);
         state.edge_break[reading] = at_end;
     }
     state.last_bare = bare;
+}
+
+// A block end inside the file: a run stopped there leaves the bytes up to
+// the next sector's edge in the old form, too few to show it, but a break
+// at the block end.
+void note_block_edge(DetectorState& state, unsigned long long offset)
+{
+    for (unsigned reading = 0; reading < 2; ++reading)
+        if (edge_breaks(state, offset, reading))
+            note_hidden_cut(state, reading, offset, offset + SECTOR);
 }
 
 // Keeps the file's first bytes and the last ones fed so far, and notes the

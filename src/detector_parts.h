@@ -52,6 +52,9 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
 void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count);
 void check_cut(DetectorState& state, unsigned long long offset, long long here);
 bool no_cut_fits(const DetectorState& state, unsigned reading);
+void note_block_edge(DetectorState& state, unsigned long long offset);
+void note_hidden_cut(DetectorState& state, unsigned reading, unsigned long long low,
+                     unsigned long long high);
 void note_bare_sector(DetectorState& state, unsigned long long end, bool bare);
 void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_t count);
 void weigh_end_cuts(DetectorState& state);

@@ -72,9 +72,12 @@ struct DetectorState {
     unsigned long long next_sector = 0;
     unsigned long long sector_evidence[2] = {}; // loose and faint passages
     unsigned long long sector_firm[2] = {};     // strong and faint passages
-    // A sector with no passage but a break at an edge, for each reading;
+    // A sector with no passage but a break at an edge, or a break at a
+    // block end, for each reading;
     // whether the last sector was bare, and whether its end was a break.
     bool bare_break[2] = {};
+    unsigned long long hidden_low = 0; // where the first such stretch begins
+    unsigned long long hidden_high = 0; // where the last one ends
     bool last_bare = false;
     bool edge_break[2] = {};
     // The piece being fed, for the bytes at a sector's edges.

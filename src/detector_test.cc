@@ -131,30 +131,32 @@ TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
 }
 
 // A run cut off leaves a converted prefix up to a page or a block end; a run
-// turning an unsigned file back leaves the other order. A block end lies a
-// few bytes before a page's, and nothing tells the two apart.
+// turning an unsigned file back leaves the other order. The span runs from
+// the last sector before the cut that shows the first form to the first
+// after it that shows the second: a cut at any byte between them leaves
+// bytes that show the same.
 struct CutCase {
     std::size_t size;
     std::size_t cut;
     std::size_t low; // 0 for cannot tell
     std::size_t high;
     // The page after the cut is silence with two stray passages through the
-    // other form's zero, so that the cheapest cut lies a page late: only the
-    // tolerance keeps the true one in the span.
+    // other form's zero, which a sector left converted would show too: the
+    // span reaches past them.
     bool stray = false;
 };
 
 TEST(Detector, FindsWhereACutOffRunStopped)
 {
     const CutCase cases[] = {
-        {BLOCK * 3, PAGE, PAGE, PAGE},                       // the first page only
-        {BLOCK * 3, PAGE * 9, PAGE * 9, PAGE * 9},           // a page inside a block
-        {BLOCK * 3, BLOCK, BLOCK, PAGE * 16},                // a block end, 1 byte short
-        {BLOCK * 3, BLOCK * 2, BLOCK * 2, PAGE * 32},        // two blocks, 2 bytes short
-        {BLOCK * 3 + 5000, BLOCK * 3, BLOCK * 3, PAGE * 48}, // all but a short last block
-        {PAGE * 4, PAGE * 3, PAGE * 3, PAGE * 3},            // a short file, the last page left
-        {BLOCK * 3 + 100, BLOCK * 3, 0, 0},                  // too little left to show
-        {BLOCK * 3, PAGE * 9, PAGE * 9, PAGE * 10, true},    // two stray passages past the cut
+        {BLOCK * 3, PAGE, PAGE - 512, PAGE + 512},               // the first page only
+        {BLOCK * 3, PAGE * 9, PAGE * 9 - 512, PAGE * 9 + 512},   // a page inside a block
+        {BLOCK * 3, BLOCK, PAGE * 16 - 1024, PAGE * 16 + 512},   // a block end, 1 byte short
+        {BLOCK * 3, BLOCK * 2, PAGE * 32 - 1024, PAGE * 32 + 512}, // two blocks, 2 bytes short
+        {BLOCK * 3 + 5000, BLOCK * 3, PAGE * 48 - 1024, PAGE * 48 + 512}, // all but a short last block
+        {PAGE * 4, PAGE * 3, PAGE * 3 - 512, PAGE * 3 + 512},    // a short file, the last page left
+        {BLOCK * 3 + 100, BLOCK * 3, 0, 0},                      // too little left to show
+        {BLOCK * 3, PAGE * 9, PAGE * 9 - 512, PAGE * 10 + 512, true}, // strays past the cut
     };
     for (const CutCase& c : cases) {
         Bytes sound = tones(c.size, 3);
@@ -172,6 +174,7 @@ TEST(Detector, FindsWhereACutOffRunStopped)
             << c.cut;
         EXPECT_EQ(forward.low, c.low) << c.cut;
         EXPECT_EQ(forward.high, c.high) << c.cut;
+        EXPECT_TRUE(!located || (c.low <= c.cut && c.cut <= c.high)) << c.cut;
         // The same run over the unsigned file: signed before, unsigned after.
         const SampleVerdict back = probe(unsigned_form(unsigned_form(sound, c.size), c.cut));
         EXPECT_EQ(back.form, located ? SampleForm::signed_then_unsigned : SampleForm::cannot_tell)
@@ -182,7 +185,10 @@ TEST(Detector, FindsWhereACutOffRunStopped)
 }
 
 // A cut inside a stretch with no passages shows nowhere in them: a quiet
-// block anywhere, or a quiet page at either end, cannot tell. Only digital
+// page at either end cannot tell. A block of silence inside the file shows
+// no form, and the rest decides (after a power cut the copy is the cure,
+// which no probe replaces); one flat at a rail meets the sound in a break,
+// where a run could have stopped. Only digital
 // silence of the file's own form at its ends, one byte value, counts as
 // that form: converted, it would be a level at the rails. Dither between
 // -1 and 0 does not: in the other reading it is a buzz from rail to rail.
@@ -197,7 +203,7 @@ TEST(Detector, AQuietStretchWhereACutCouldHideCannotTell)
         unsigned char every_other; // the fill of every other byte
         SampleForm form;
     } quiet[] = {
-        {BLOCK, BLOCK * 2, 0x00, 0x00, SampleForm::cannot_tell}, // a silent block
+        {BLOCK, BLOCK * 2, 0x00, 0x00, SampleForm::signed_form}, // a silent block
         {BLOCK, BLOCK * 2, 0x80, 0x80, SampleForm::cannot_tell}, // a block flat at a rail
         {0, PAGE, 0x00, 0x00, SampleForm::signed_form},          // leading silence
         {end - PAGE, end, 0x00, 0x00, SampleForm::signed_form},  // trailing silence
@@ -295,7 +301,9 @@ TEST(Detector, CountsPassagesAtTheirEdges)
 }
 
 // A clean ramp through zero and back, which holds exactly `passages`
-// strong passages through the signed zero, between silent stretches.
+// strong passages through the signed zero, between silent stretches, with
+// passages through the unsigned zero set in signed silence among them
+// (at either end, the break beside one could be a cut).
 Bytes ramps(unsigned passages, unsigned against)
 {
     Bytes bytes(40, 0);
@@ -303,11 +311,10 @@ Bytes ramps(unsigned passages, unsigned against)
         for (int v = -40; v <= 40; v += 8)
             bytes.push_back(static_cast<unsigned char>((p % 2 ? -v - 1 : v) & 0xFF));
         bytes.insert(bytes.end(), 40, static_cast<unsigned char>(p % 2 ? 0x00 : 0xFF));
-    }
-    // A passage through the unsigned zero, set in signed silence.
-    for (unsigned a = 0; a < against; ++a) {
-        bytes.insert(bytes.end(), {0x78, 0x7C, 0x84, 0x88});
-        bytes.insert(bytes.end(), 40, 0x00);
+        for (unsigned a = 0; p == 1 && a < against; ++a) {
+            bytes.insert(bytes.end(), {0x78, 0x7C, 0x84, 0x88});
+            bytes.insert(bytes.end(), 40, 0x00);
+        }
     }
     return bytes;
 }
@@ -617,6 +624,128 @@ TEST(Detector, ASecondPassFromTheKeptCountsAnswersAsARead)
     }
     // Each kind of second pass is among the cases.
     EXPECT_EQ(passes, (std::vector<unsigned>{2, 2, 2, 2, 1, 1}));
+}
+
+// Whether what an answer claims holds of every byte: truth[i] is true for a
+// byte in signed form.
+bool claim_holds(const SampleVerdict& v, const std::vector<bool>& truth)
+{
+    const auto all = [&](std::size_t from, std::size_t to, bool form) {
+        return std::all_of(truth.begin() + static_cast<std::ptrdiff_t>(from),
+                           truth.begin() + static_cast<std::ptrdiff_t>(to),
+                           [form](bool b) { return b == form; });
+    };
+    const std::size_t size = truth.size();
+    switch (v.form) {
+    case SampleForm::cannot_tell:
+    case SampleForm::mixed:
+        return true;
+    case SampleForm::signed_form:
+        return all(0, size, true);
+    case SampleForm::unsigned_form:
+        return all(0, size, false);
+    case SampleForm::unsigned_then_signed:
+        return v.low <= v.high && v.high <= size && all(0, v.low, false) && all(v.high, size, true);
+    case SampleForm::signed_then_unsigned:
+        return v.low <= v.high && v.high <= size && all(0, v.low, true) && all(v.high, size, false);
+    }
+    return false;
+}
+
+// A quiet tail shorter than a block, a pause or a fade, is decided with the
+// rest of the file: its faint passages agree with it.
+TEST(Detector, AQuietLastBlockAgreesWithTheRest)
+{
+    for (const std::size_t tail : {std::size_t{160}, std::size_t{3000}}) {
+        Bytes file = tones(BLOCK * 4, 8);
+        for (std::size_t i = 0; i < tail; ++i)
+            file.push_back(static_cast<unsigned char>(
+                std::lround(6.0 * std::sin(static_cast<double>(i) / 5.0)) & 0xFF));
+        EXPECT_EQ(name(probe(file).form), std::string("signed")) << tail;
+        EXPECT_EQ(name(probe(unsigned_form(file)).form), std::string("unsigned")) << tail;
+    }
+}
+
+// What a power cut leaves at the disk's sectors: a prefix of whole blocks,
+// then 1 to 8 sectors of 512 bytes at random converted; both forms, so
+// that half are a file being turned back. 200 states from mt19937 seed 37,
+// files of 2 KiB to 3 blocks; each sector of these tones holds sound.
+TEST(Detector, SectorsLeftConvertedAtRandomAreNeverMisnamed)
+{
+    std::mt19937 random(37); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same states every run
+    for (int n = 0; n < 200; ++n) {
+        const std::size_t size = 2048 + random() % (3 * BLOCK - 2048);
+        const bool as_signed = n % 2 == 0;
+        Bytes file = tones(size, 9 + static_cast<unsigned>(n));
+        std::vector<bool> truth(size, as_signed);
+        if (!as_signed)
+            file = unsigned_form(file);
+        const std::size_t blocks = random() % (size / BLOCK + 1);
+        convert_range(file, 0, blocks * BLOCK);
+        for (std::size_t i = 0; i < blocks * BLOCK && i < size; ++i)
+            truth[i] = !as_signed;
+        const std::size_t first = (blocks * BLOCK + 511) / 512;
+        const std::size_t last = (size + 511) / 512;
+        const std::size_t sectors = 1 + random() % 8;
+        for (std::size_t k = 0; first < last && k < sectors; ++k) {
+            const std::size_t from = (first + random() % (last - first)) * 512;
+            if (truth[from] != as_signed)
+                continue;
+            convert_range(file, from, from + 512);
+            for (std::size_t i = from; i < from + 512 && i < size; ++i)
+                truth[i] = !as_signed;
+        }
+        const SampleVerdict v = probe(file);
+        EXPECT_TRUE(claim_holds(v, truth)) << "state " << n << " of " << size << ", " << blocks << " blocks: " << name(v.form) << " "
+                                           << v.low << " to " << v.high;
+    }
+}
+
+// A run cut off at any byte, by another converter or a dd: inside the
+// first and the last page too, where the tones fade in and out. Every
+// answer must hold; a span must hold the cut. 100 cuts from mt19937 seed
+// 41, in both orders.
+TEST(Detector, ACutAtAnyByteNearTheEndsLiesInsideTheAnswer)
+{
+    Bytes sound = tones(BLOCK, 12);
+    for (std::size_t i = 0; i < PAGE; ++i) {
+        const double fade = static_cast<double>(i) / PAGE;
+        for (const std::size_t at : {i, sound.size() - 1 - i})
+            sound[at] = static_cast<unsigned char>(
+                std::lround(fade * static_cast<signed char>(sound[at])) & 0xFF);
+    }
+    std::mt19937 random(41); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same cuts every run
+    for (int n = 0; n < 100; ++n) {
+        const std::size_t offset = 1 + random() % (PAGE - 1);
+        const std::size_t cut = n % 2 == 0 ? offset : sound.size() - offset;
+        for (const bool as_signed : {true, false}) {
+            const Bytes whole = as_signed ? sound : unsigned_form(sound);
+            std::vector<bool> truth(whole.size(), as_signed);
+            for (std::size_t i = 0; i < cut; ++i)
+                truth[i] = !as_signed;
+            const SampleVerdict v = probe(unsigned_form(whole, cut));
+            EXPECT_TRUE(claim_holds(v, truth))
+                << "cut at " << cut << ": " << name(v.form) << " " << v.low << " to " << v.high;
+        }
+    }
+}
+
+// Tools pad a clip with a run of 0x00 or 0x80; the run shows no form, so
+// the clip is its own form or cannot tell, never converted part-way.
+TEST(Detector, APaddedClipIsItsOwnFormOrCannotTell)
+{
+    const Bytes clip = tones(20000, 13);
+    for (const unsigned pad : {0x00U, 0x80U}) {
+        for (const std::size_t run : {std::size_t{1}, std::size_t{160}, PAGE, BLOCK}) {
+            for (const bool as_signed : {true, false}) {
+                Bytes file = as_signed ? clip : unsigned_form(clip);
+                file.insert(file.end(), run, static_cast<unsigned char>(pad));
+                const std::string form = name(probe(file).form);
+                EXPECT_TRUE(form == (as_signed ? "signed" : "unsigned") || form == "cannot tell")
+                    << run << " of " << pad << ": " << form;
+            }
+        }
+    }
 }
 
 } // namespace
