@@ -660,7 +660,7 @@ TEST(Detector, AQuietLastBlockAgreesWithTheRest)
         Bytes file = tones(BLOCK * 4, 8);
         for (std::size_t i = 0; i < tail; ++i)
             file.push_back(static_cast<unsigned char>(
-                std::lround(6.0 * std::sin(static_cast<double>(i) / 5.0)) & 0xFF));
+                std::lround(2.6 * std::sin(static_cast<double>(i) / 5.0)) & 0xFF));
         EXPECT_EQ(name(probe(file).form), std::string("signed")) << tail;
         EXPECT_EQ(name(probe(unsigned_form(file)).form), std::string("unsigned")) << tail;
     }
