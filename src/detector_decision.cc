@@ -84,11 +84,11 @@ SampleVerdict part_way_verdict(const DetectorState& state)
         const unsigned second = 1 - first;
         const PassageCounts& low = state.at_low[order];
         const PassageCounts& high = state.at_high[order];
-        passes[order] = decides(low.strong[first], low.loose[second]) &&
-                        decides(total.strong[second] - high.strong[second],
-                                total.loose[first] - high.loose[first]) &&
-                        pages_fit(state, first, second, state.span_low[order],
-                                  state.span_high[order]);
+        passes[order] =
+            decides(low.strong[first], low.loose[second]) &&
+            decides(total.strong[second] - high.strong[second],
+                    total.loose[first] - high.loose[first]) &&
+            pages_fit(state, first, second, state.span_low[order], state.span_high[order]);
     }
     if (passes[UNSIGNED_THEN_SIGNED] == passes[SIGNED_THEN_UNSIGNED])
         return verdict;

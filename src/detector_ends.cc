@@ -284,10 +284,10 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
                                 state.quiet_trail_start[r] == 0);
     if (offset < state.length && !in_trail) {
         const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
-        if (!strong && !side_agrees(total.strong[r] - before.strong[r],
-                                    total.faint[r] - before.faint[r],
-                                    total.strong[other] - before.strong[other],
-                                    total.faint[other] - before.faint[other]))
+        if (!strong &&
+            !side_agrees(total.strong[r] - before.strong[r], total.faint[r] - before.faint[r],
+                         total.strong[other] - before.strong[other],
+                         total.faint[other] - before.faint[other]))
             state.whole_holds = false;
     }
 }

@@ -76,7 +76,7 @@ struct DetectorState {
     // block end, for each reading;
     // whether the last sector was bare, and whether its end was a break.
     bool bare_break[2] = {};
-    unsigned long long hidden_low = 0; // where the first such stretch begins
+    unsigned long long hidden_low = 0;  // where the first such stretch begins
     unsigned long long hidden_high = 0; // where the last one ends
     bool last_bare = false;
     bool edge_break[2] = {};

@@ -149,13 +149,14 @@ struct CutCase {
 TEST(Detector, FindsWhereACutOffRunStopped)
 {
     const CutCase cases[] = {
-        {BLOCK * 3, PAGE, PAGE - 512, PAGE + 512},               // the first page only
-        {BLOCK * 3, PAGE * 9, PAGE * 9 - 512, PAGE * 9 + 512},   // a page inside a block
-        {BLOCK * 3, BLOCK, PAGE * 16 - 1024, PAGE * 16 + 512},   // a block end, 1 byte short
+        {BLOCK * 3, PAGE, PAGE - 512, PAGE + 512},                 // the first page only
+        {BLOCK * 3, PAGE * 9, PAGE * 9 - 512, PAGE * 9 + 512},     // a page inside a block
+        {BLOCK * 3, BLOCK, PAGE * 16 - 1024, PAGE * 16 + 512},     // a block end, 1 byte short
         {BLOCK * 3, BLOCK * 2, PAGE * 32 - 1024, PAGE * 32 + 512}, // two blocks, 2 bytes short
-        {BLOCK * 3 + 5000, BLOCK * 3, PAGE * 48 - 1024, PAGE * 48 + 512}, // all but a short last block
-        {PAGE * 4, PAGE * 3, PAGE * 3 - 512, PAGE * 3 + 512},    // a short file, the last page left
-        {BLOCK * 3 + 100, BLOCK * 3, 0, 0},                      // too little left to show
+        {BLOCK * 3 + 5000, BLOCK * 3, PAGE * 48 - 1024,
+         PAGE * 48 + 512},                                    // all but a short last block
+        {PAGE * 4, PAGE * 3, PAGE * 3 - 512, PAGE * 3 + 512}, // a short file, the last page left
+        {BLOCK * 3 + 100, BLOCK * 3, 0, 0},                   // too little left to show
         {BLOCK * 3, PAGE * 9, PAGE * 9 - 512, PAGE * 10 + 512, true}, // strays past the cut
     };
     for (const CutCase& c : cases) {
@@ -696,8 +697,9 @@ TEST(Detector, SectorsLeftConvertedAtRandomAreNeverMisnamed)
                 truth[i] = !as_signed;
         }
         const SampleVerdict v = probe(file);
-        EXPECT_TRUE(claim_holds(v, truth)) << "state " << n << " of " << size << ", " << blocks << " blocks: " << name(v.form) << " "
-                                           << v.low << " to " << v.high;
+        EXPECT_TRUE(claim_holds(v, truth))
+            << "state " << n << " of " << size << ", " << blocks << " blocks: " << name(v.form)
+            << " " << v.low << " to " << v.high;
     }
 }
 

@@ -207,8 +207,7 @@ void paddings(Report& report, const Bytes& bytes, bool as_signed, const std::str
             const SampleVerdict v = probe(padded.data(), padded.size());
             const SampleForm own = as_signed ? SampleForm::signed_form : SampleForm::unsigned_form;
             report.add("padded " + kind, v, v.form == own || v.form == SampleForm::cannot_tell,
-                       name + " padded with " + std::to_string(run) + " of " +
-                           std::to_string(pad));
+                       name + " padded with " + std::to_string(run) + " of " + std::to_string(pad));
         }
     }
 }
@@ -326,8 +325,8 @@ void unit_power_cuts(Report& report, const Bytes& joined, std::size_t unit, std:
     const std::string key = std::string("power cut ") + (unit == PAGE ? "pages" : "sectors");
     for (std::size_t n = 0; n < states; ++n) {
         const bool is_short = n % 2 == 0;
-        const std::size_t length = is_short ? 1024 + random() % (BLOCK - 1024)
-                                            : BLOCK + random() % (47 * BLOCK);
+        const std::size_t length =
+            is_short ? 1024 + random() % (BLOCK - 1024) : BLOCK + random() % (47 * BLOCK);
         const std::size_t start = random() % (joined.size() - length);
         const bool as_signed = n / 2 % 2 == 0;
         Bytes bytes(joined.begin() + static_cast<std::ptrdiff_t>(start),
@@ -340,8 +339,7 @@ void unit_power_cuts(Report& report, const Bytes& joined, std::size_t unit, std:
         for (std::size_t i = 0; i < blocks * BLOCK; ++i)
             t[i] = !as_signed;
         const std::size_t first = (blocks * BLOCK + unit - 1) / unit;
-        const std::size_t last =
-            std::min((length + unit - 1) / unit, first + 1024 * BLOCK / unit);
+        const std::size_t last = std::min((length + unit - 1) / unit, first + 1024 * BLOCK / unit);
         if (first >= last)
             continue;
         const std::size_t units = 1 + random() % most;
@@ -361,8 +359,8 @@ void unit_power_cuts(Report& report, const Bytes& joined, std::size_t unit, std:
         }
         const SampleVerdict v = probe(bytes.data(), length);
         report.add(key, v, claim_holds(v, t, true) || !sound,
-                   key + " at " + std::to_string(start) + " of " + std::to_string(length) +
-                       ", " + std::to_string(blocks) + " blocks and " + std::to_string(units) +
+                   key + " at " + std::to_string(start) + " of " + std::to_string(length) + ", " +
+                       std::to_string(blocks) + " blocks and " + std::to_string(units) +
                        " units (at" + where + ")" + (as_signed ? "" : ", other form"));
     }
 }
