@@ -69,9 +69,11 @@ const Case CASES[] = {
      "-n -r 22050 -c 2 -b 8 -e unsigned -t raw - synth 1 sine 440 sine 660 vol 0.25",
      SampleForm::unsigned_form},
     {"8-bit stereo loud, fast",
-     "-n -r 11025 -c 2 -b 8 -e signed -t raw - synth 1 sine 2000 sine 2500 vol 0.5",
+     "-n -r 11025 -c 2 -b 8 -e signed -t raw - synth 1 sine 2000 sine 2500 vol 0.5 fade 0.05 1 "
+     "0.05",
      SampleForm::signed_form},
-    {"8-bit mono", "-n -r 11025 -b 8 -e unsigned -t raw - synth 1 sine 2000 sine 2500 vol 0.5",
+    {"8-bit mono",
+     "-n -r 11025 -b 8 -e unsigned -t raw - synth 1 sine 2000 sine 2500 vol 0.5 fade 0.05 1 0.05",
      SampleForm::unsigned_form},
     // Quiet 16-bit sound: the top byte only repeats the low byte's sign.
     {"16-bit LE quiet tone", "-n -r 11025 -L -b 16 -e signed -t raw - synth 2 sine 300 vol 0.003",
