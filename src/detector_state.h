@@ -72,19 +72,15 @@ struct DetectorState {
     unsigned long long next_sector = 0;
     unsigned long long sector_evidence[2] = {}; // loose and faint passages
     unsigned long long sector_firm[2] = {};     // strong and faint passages
-    // A sector with no passage but a break at an edge, or a break at a
-    // block end, for each reading;
-    // whether the last sector was bare, and whether its end was a break.
-    bool bare_break[2] = {};
+    // Where the first stretch that may have been left converted unseen
+    // begins (a sector with no passage but a break at an edge, or a break
+    // at a block end) and where the last one ends.
     unsigned long long hidden_low = 0;  // where the first such stretch begins
     unsigned long long hidden_high = 0; // where the last one ends
-    bool last_bare = false;
-    bool edge_break[2] = {};
     // The piece being fed, for the bytes at a sector's edges.
     const unsigned char* piece = nullptr;
     unsigned long long piece_start = 0;
     unsigned long long piece_count = 0;
-    bool sector_shown[2] = {};
     unsigned long long first_sector_end[2] = {};
     unsigned long long last_sector_start[2] = {};
 
@@ -107,7 +103,6 @@ struct DetectorState {
     unsigned long long first_shown_start[2] = {};
     unsigned long long span_low[2] = {};
     unsigned long long span_high[2] = {};
-    bool high_open[2] = {};
 
     // The pages that show a form by themselves, from the first pass: the
     // counts where this page began, where the first page that showed each
@@ -145,6 +140,20 @@ struct DetectorState {
     bool page_shown[2] = {};
     // Whether every candidate's counts fitted the caller's room, so far.
     bool kept_all = true;
+    // With the sectors above: whether some sector showed each reading; for
+    // each reading, whether a stretch may have been left converted unseen,
+    // whether the last sector was bare (no passage) and whether its end
+    // was a break. With the spans: whether each is still open at its high
+    // end. With the ends' breaks below: whether each reading has a first
+    // and a last break, and whether a cut at one fits its whole answer.
+    bool sector_shown[2] = {};
+    bool bare_break[2] = {};
+    bool last_bare = false;
+    bool edge_break[2] = {};
+    bool high_open[2] = {};
+    bool break_seen[2] = {};
+    bool last_break_seen[2] = {};
+    bool end_doubt[2] = {};
     // A run cut off at any byte can leave too few bytes of one form at
     // either end of the file to show it, but its two sides meet in a
     // break there. From the first pass: the file's first bytes, and its
@@ -159,13 +168,10 @@ struct DetectorState {
     unsigned first_count = 0;
     unsigned last_count = 0;
     unsigned last_at = 0;
-    bool break_seen[2] = {};
-    bool last_break_seen[2] = {};
     unsigned long long first_break[2] = {};
     unsigned long long last_break[2] = {};
     unsigned long long first_evidence_end[2] = {};
     unsigned long long last_evidence_start[2] = {};
-    bool end_doubt[2] = {};
     // From the first pass: the nibbles, which tell 4-bit codes.
     NibbleCounts nibbles;
     // The steps a sample apart, from the first pass: wider samples than

@@ -158,7 +158,8 @@ bool holds_sound(const unsigned char* bytes, std::size_t count, bool in_signed)
     int low = 127;
     int high = -128;
     for (std::size_t i = 0; i < count; ++i) {
-        const int v = static_cast<signed char>(bytes[i] ^ (in_signed ? 0U : 0x80U));
+        const unsigned flipped = bytes[i] ^ (in_signed ? 0U : 0x80U);
+        const int v = static_cast<int>(flipped) - (flipped >= 128 ? 256 : 0);
         low = std::min(low, v);
         high = std::max(high, v);
     }
@@ -358,10 +359,12 @@ void unit_power_cuts(Report& report, const Bytes& joined, std::size_t unit, std:
                 t[i] = !as_signed;
         }
         const SampleVerdict v = probe(bytes.data(), length);
-        report.add(key, v, claim_holds(v, t, true) || !sound,
-                   key + " at " + std::to_string(start) + " of " + std::to_string(length) + ", " +
-                       std::to_string(blocks) + " blocks and " + std::to_string(units) +
-                       " units (at" + where + ")" + (as_signed ? "" : ", other form"));
+        std::string what = key + " at " + std::to_string(start) + " of " + std::to_string(length);
+        what += ", " + std::to_string(blocks) + " blocks and " + std::to_string(units);
+        what += " units (at";
+        what += where;
+        what += as_signed ? ")" : "), other form";
+        report.add(key, v, claim_holds(v, t, true) || !sound, what);
     }
 }
 
