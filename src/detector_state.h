@@ -163,8 +163,8 @@ struct DetectorState {
     // and the last one (where it begins), for what lies past the bytes
     // kept. Then whether a cut at such a break fits each reading's whole
     // answer.
-    unsigned char first_bytes[2048] = {};
-    unsigned char last_bytes[2048] = {};
+    unsigned char first_bytes[512] = {};
+    unsigned char last_bytes[512] = {};
     unsigned first_count = 0;
     unsigned last_count = 0;
     unsigned last_at = 0;

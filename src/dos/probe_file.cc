@@ -41,9 +41,10 @@ ProbePiece probe_piece()
 {
     // Code, data and stack share one 64 KiB segment; the reads go to DS.
     static unsigned char piece[16384];
-    // Room for the counts of files up to 2 MiB (12 bytes per 4 KiB), in
-    // what the segment can spare; a longer file that needs a second pass
-    // is read twice.
-    static CandidateCounts counts[560];
+    // Room for the counts of files up to 130 KiB (12 bytes per 512-byte
+    // sector and per page end), in what the segment can spare beside the
+    // detector's state; a longer file that needs a second pass is read
+    // twice.
+    static CandidateCounts counts[300];
     return {piece, sizeof piece, counts, sizeof counts / sizeof counts[0]};
 }
