@@ -13,3 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# The detector's byte tests (src/hosted/byte_lanes.h) are inline functions
+# on 16-byte vectors. Without SSE, which this build does not assume, GCC
+# warns that such a function would pass them differently across a call;
+# none is ever called across a library's boundary.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
