@@ -71,8 +71,9 @@ TEST(ProbeStream, BytesPastTheLengthAreNotRead)
 }
 
 // The answer is the file's, not the reads': pieces of any size give the
-// file's known form, boundary included. A block's end lies a byte before a
-// page's, and nothing tells the two apart.
+// file's known form, boundary included. The span of a cut runs from the
+// sector before it to the sector after it, so that a cut at any byte
+// between them lies inside it.
 TEST(ProbeStream, EveryPieceSizeGivesTheKnownAnswer)
 {
     const std::string sound = sound_sample(300000);
@@ -87,9 +88,9 @@ TEST(ProbeStream, EveryPieceSizeGivesTheKnownAnswer)
     const Case cases[] = {
         {"sound", sound, 0, 0, SampleForm::signed_form},
         {"converted", unsigned_form(sound), 0, 0, SampleForm::unsigned_form},
-        {"cut at a block", unsigned_form(sound, BLOCK), BLOCK, BLOCK + 1,
+        {"cut at a block", unsigned_form(sound, BLOCK), BLOCK - 1023, BLOCK + 513,
          SampleForm::unsigned_then_signed},
-        {"cut at a page", unsigned_form(sound, PAGE * 2), PAGE * 2, PAGE * 2,
+        {"cut at a page", unsigned_form(sound, PAGE * 2), PAGE * 2 - 512, PAGE * 2 + 512,
          SampleForm::unsigned_then_signed},
         {"noise", noise_sample(100000), 0, 0, SampleForm::cannot_tell, TellReason::not_pcm},
     };
