@@ -82,12 +82,12 @@ void rewrite_name(char* text, NameCharset charset, bool capitals)
 
 } // namespace
 
-void make_shown_name(char* text, NameCharset charset)
+void make_name_as_given(char* text, NameCharset charset)
 {
     rewrite_name(text, charset, false);
 }
 
-void make_display_name(char* text, NameCharset charset)
+void make_name_in_capitals(char* text, NameCharset charset)
 {
     rewrite_name(text, charset, true);
 }

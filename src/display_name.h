@@ -9,8 +9,8 @@
 // bytes (charset); in UTF-8 the bidirectional controls and the line and
 // paragraph separators count too, and bytes that are no UTF-8 show as '?',
 // one each. The result is never longer than the name.
-void make_shown_name(char* text, NameCharset charset);
+void make_name_as_given(char* text, NameCharset charset);
 
 // zurpa's: the same, with the ASCII letters in capitals, whatever the
 // locale.
-void make_display_name(char* text, NameCharset charset);
+void make_name_in_capitals(char* text, NameCharset charset);

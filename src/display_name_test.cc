@@ -48,9 +48,9 @@ struct NameCase {
 std::string shown_by(std::string name, NameCharset charset, bool capitals)
 {
     if (capitals)
-        make_display_name(name.data(), charset);
+        make_name_in_capitals(name.data(), charset);
     else
-        make_shown_name(name.data(), charset);
+        make_name_as_given(name.data(), charset);
     // Cut where the rewritten name ends.
     name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
     return name;

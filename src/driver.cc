@@ -313,19 +313,19 @@ int zurpa_main(int argc, char* argv[])
     // open holds the interrupts first, and they are released here.
     // Every cause of failure (missing, read-only, a directory, a device, an
     // empty name, a file in use) gets the one message.
-    bool console_is_sample = false;
     Sample sample;
-    if (!open_sample(argv[1], sample, console_is_sample)) {
+    const SampleOpen opened = open_sample(argv[1], sample);
+    if (opened != SampleOpen::opened) {
         // With standard output on the sample, any byte written would land
         // in it: the status alone tells.
-        if (!console_is_sample) {
+        if (opened == SampleOpen::refused) {
             std::printf("File not found!\n");
             std::fflush(stdout);
         }
         release_interrupts();
         return STATUS_NOT_FOUND;
     }
-    make_display_name(argv[1], prepare_console());
+    make_name_in_capitals(argv[1], prepare_console());
     const int status = convert_sample(sample, argv[1], stdout);
     release_interrupts();
     return status;

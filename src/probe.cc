@@ -106,7 +106,7 @@ int probe_file(char* name, NameCharset charset, bool terminal)
         // Opened for reading alone: a failing close loses nothing.
         static_cast<void>(std::fclose(stream));
     }
-    make_shown_name(name, charset);
+    make_name_as_given(name, charset);
     int status = PROBE_CANNOT_READ;
     if (read && found.format != nullptr) {
         if (found.converted)
@@ -136,7 +136,7 @@ void progress_name(ProbeProgress& progress, const char* name, NameCharset charse
     }
     // A character cut in two shows as '?', as any byte that is no UTF-8.
     progress.name[size] = '\0';
-    make_shown_name(progress.name, charset);
+    make_name_as_given(progress.name, charset);
     if (name[size] == '\0')
         return;
     size = 0;
@@ -313,7 +313,7 @@ int probe_main(int argc, char* argv[])
             return 0;
         } else {
             // Shown as a name is, so that it cannot drive the terminal.
-            make_shown_name(arg, prepare_console());
+            make_name_as_given(arg, prepare_console());
             std::fprintf(stderr, "%s: unknown option %s\n", PROBE_NAME, arg);
             usage(stderr);
             return PROBE_USAGE;

@@ -1,5 +1,5 @@
-// Opening a file for the probe: the one place where the systems differ in
-// what they can tell about a file. The probe only reads.
+// zurpa-probe's seam to the file: how each system opens a file for reading
+// alone and what it can tell about it. Each system's folder has its side.
 #pragma once
 
 #include <cstddef>

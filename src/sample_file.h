@@ -1,5 +1,6 @@
-// Opening the sample: the one place where the systems differ in what they
-// can tell about a file and how they keep others off it.
+// zurpa's seam to the file: how each system opens the sample and keeps
+// other programs off it, tells where it ends, confirms the writes and
+// checks the name at the end. Each system's folder has its side.
 #pragma once
 
 #include <cstdio>
@@ -20,17 +21,24 @@ struct Sample {
     SampleWatch watch{};
 };
 
+// What the open did.
+enum class SampleOpen {
+    opened,  // sample holds the file
+    refused, // the file is not fit to be converted in place
+    // Refused because standard output goes to the named file: any text
+    // written would land in the sample, so nothing may be written.
+    refused_quietly,
+};
+
 // Opens the named file for update in binary mode, never creating or
-// truncating it, and returns true, with sample holding it, only when the
-// file is fit to be converted in place: a regular file (a device, a pipe
-// or a socket is no sample) that may be written, not the file standard
-// output goes to, and held for this run alone. Returns false otherwise,
-// with console_is_sample set when standard output goes to the named file:
-// then any text written would land in the sample. Whatever it returns, it
-// holds the interrupts first (hold_interrupts), so that they are held from
-// the open on, and on Linux before the lease, whose notice comes as a
-// signal: the caller releases them after the close, or after the refusal.
-bool open_sample(const char* name, Sample& sample, bool& console_is_sample);
+// truncating it. The file is opened only when it is fit to be converted in
+// place: a regular file (a device, a pipe or a socket is no sample) that
+// may be written, not the file standard output goes to, and held for this
+// run alone. Whatever it returns, it holds the interrupts first
+// (hold_interrupts), so that they are held from the open on, and on Linux
+// before the lease, whose notice comes as a signal: the caller releases
+// them after the close, or after the refusal.
+SampleOpen open_sample(const char* name, Sample& sample);
 
 // Where the sample ends now, and whether another process cut it since the
 // open. No byte is written back past at, so the file never grows. When the

@@ -411,8 +411,8 @@ const char* lzx(const Bytes& head, unsigned long long length)
 }
 
 // DMS: the CRC-16 of the 56-byte header's bytes 4 to 53, kept in its last
-// two.
-const char* dms(const Bytes& head)
+// two. The length says nothing more: the header is all there is to check.
+const char* dms(const Bytes& head, unsigned long long /*length*/)
 {
     if (!text_at(head, 0, "DMS!") || !holds(head, 0, 56))
         return nullptr;
@@ -532,54 +532,46 @@ const char* id3(const Bytes& head, unsigned long long length)
     return 10ULL + size + footer <= length ? "MP3" : nullptr;
 }
 
+// A format told by the file's first bytes and its length: its name, or
+// nullptr.
+using Recogniser = const char* (*)(const Bytes& head, unsigned long long length);
+
 // The sound files, modules and compressed sound, whose magic and fields
-// say enough to be looked for behind a few bytes too.
-const char* sound_format(const Bytes& head, unsigned long long length)
+// say enough to be looked for behind a few bytes too. Tried in this order;
+// the first to name the file names it.
+constexpr Recogniser SOUND_FORMATS[] = {
+    iff, riff_wave, sun_au, creative_voice, avr, sphere, xm, s3m, impulse, med, mod, flac, ogg, id3,
+};
+
+// The archives told by their first bytes, tried after the sound formats.
+constexpr Recogniser ARCHIVES_AT_START[] = {lha, lzx, dms, gzip};
+
+template <std::size_t N>
+const char* first_format(const Recogniser (&recognisers)[N], const Bytes& head,
+                         unsigned long long length)
 {
-    const char* format = iff(head, length);
-    if (format == nullptr)
-        format = riff_wave(head, length);
-    if (format == nullptr)
-        format = sun_au(head, length);
-    if (format == nullptr)
-        format = creative_voice(head, length);
-    if (format == nullptr)
-        format = avr(head, length);
-    if (format == nullptr)
-        format = sphere(head, length);
-    if (format == nullptr)
-        format = xm(head, length);
-    if (format == nullptr)
-        format = s3m(head, length);
-    if (format == nullptr)
-        format = impulse(head, length);
-    if (format == nullptr)
-        format = med(head, length);
-    if (format == nullptr)
-        format = mod(head, length);
-    if (format == nullptr)
-        format = flac(head, length);
-    if (format == nullptr)
-        format = ogg(head, length);
-    if (format == nullptr)
-        format = id3(head, length);
-    return format;
+    for (const Recogniser recognise : recognisers) {
+        const char* format = recognise(head, length);
+        if (format != nullptr)
+            return format;
+    }
+    return nullptr;
 }
 
-// Every format, over ends that are there.
+const char* sound_format(const Bytes& head, unsigned long long length)
+{
+    return first_format(SOUND_FORMATS, head, length);
+}
+
+// Every format, over ends that are there. PowerPacker's and ZIP's records
+// lie at the file's end, so they come last, with the tail.
 const char* any_format(const Bytes& head, const Bytes& tail, unsigned long long length)
 {
     if (head.size > length || tail.size > length)
         return nullptr;
     const char* format = sound_format(head, length);
     if (format == nullptr)
-        format = lha(head, length);
-    if (format == nullptr)
-        format = lzx(head, length);
-    if (format == nullptr)
-        format = dms(head);
-    if (format == nullptr)
-        format = gzip(head, length);
+        format = first_format(ARCHIVES_AT_START, head, length);
     if (format == nullptr)
         format = powerpacker(head, tail, length);
     if (format == nullptr)

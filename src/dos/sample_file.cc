@@ -16,23 +16,23 @@ extern "C" const char zurpa_old_processor_text[] = "ZURPA needs a 386 or later.\
 // argv[0].
 char zurpa_program_name[] = "ZURPA";
 
-bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
+SampleOpen open_sample(const char* name, Sample& sample)
 {
     hold_interrupts();
-    // DOS cannot tell whether standard output is the same file.
-    console_is_sample = false;
+    // DOS cannot tell whether standard output is the same file: a refusal
+    // is always said.
     if (!dos_keeps_name(name))
-        return false;
+        return SampleOpen::refused;
     std::FILE* stream = std::fopen(name, "r+b");
     if (stream == nullptr)
-        return false;
+        return SampleOpen::refused;
     if (is_device(stream->handle)) {
         std::fclose(stream);
-        return false;
+        return SampleOpen::refused;
     }
     sample.stream = stream;
     sample.length_at_open = stream->length;
-    return true;
+    return SampleOpen::opened;
 }
 
 SampleEnd sample_end(Sample& sample)

@@ -270,24 +270,26 @@ void start_write_back(int fd, SampleWatch& watch)
 
 } // namespace
 
-bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
+SampleOpen open_sample(const char* name, Sample& sample)
 {
     hold_interrupts();
-    console_is_sample = false;
     if (!standard_descriptors_open())
-        return false;
+        return SampleOpen::refused;
     ExaminedFile examined;
     if (!examine_file(name, examined))
-        return false;
+        return SampleOpen::refused;
     // Asked before anything can refuse the file: a refused sample that is
     // also standard output (`zurpa ro.raw >>ro.raw`) would take the message.
     struct stat console {};
-    console_is_sample = fstat(STDOUT_FILENO, &console) == 0 &&
-                        (same_file(console, examined.status) ||
-                         other_view(STDOUT_FILENO, console, examined.path_fd, examined.status));
-    if (console_is_sample || !is_sample(examined.path_fd, examined.status)) {
+    if (fstat(STDOUT_FILENO, &console) == 0 &&
+        (same_file(console, examined.status) ||
+         other_view(STDOUT_FILENO, console, examined.path_fd, examined.status))) {
         close_examined(examined);
-        return false;
+        return SampleOpen::refused_quietly;
+    }
+    if (!is_sample(examined.path_fd, examined.status)) {
+        close_examined(examined);
+        return SampleOpen::refused;
     }
     // For reading and writing: O_RDWR without O_CREAT or O_TRUNC is what the
     // update mode "r+b" asks for.
@@ -296,12 +298,12 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
     const bool kept = fd >= 0 && keep_examined(fd, examined, opened);
     close_examined(examined);
     if (!kept)
-        return false;
+        return SampleOpen::refused;
     // Held by no other run (two runs on one file would flip some blocks
     // twice).
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !take_lease(fd, sample.watch)) {
         close(fd);
-        return false;
+        return SampleOpen::refused;
     }
     sample.length_at_open = current_length(fd);
     // A name the array cannot hold could not have been opened; were it
@@ -312,9 +314,11 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
     sample.watch.device = opened.st_dev;
     sample.watch.inode = opened.st_ino;
     sample.stream = fdopen(fd, "r+b");
-    if (sample.stream == nullptr)
+    if (sample.stream == nullptr) {
         close(fd);
-    return sample.stream != nullptr;
+        return SampleOpen::refused;
+    }
+    return SampleOpen::opened;
 }
 
 SampleEnd sample_end(Sample& sample)

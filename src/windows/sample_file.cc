@@ -33,18 +33,17 @@ bool console_is(const char* name)
 
 } // namespace
 
-bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
+SampleOpen open_sample(const char* name, Sample& sample)
 {
     hold_interrupts();
-    console_is_sample = console_is(name);
-    if (console_is_sample)
-        return false;
+    if (console_is(name))
+        return SampleOpen::refused_quietly;
     // Denying other writers for as long as the stream is open keeps a second
     // run off the file. The name reaches _fsopen in UTF-8: the manifest
     // makes that the process's code page.
     std::FILE* stream = _fsopen(name, "r+b", _SH_DENYWR);
     if (stream == nullptr)
-        return false;
+        return SampleOpen::refused;
     // NUL, CON and the other devices open like files; they are no sample.
     // Nor is a file with the read-only attribute, whoever runs: as on DOS,
     // the attribute itself is asked, since an open for writing is not
@@ -56,11 +55,11 @@ bool open_sample(const char* name, Sample& sample, bool& console_is_sample)
                                    &file) == 0 ||
         (file.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         static_cast<void>(std::fclose(stream));
-        return false;
+        return SampleOpen::refused;
     }
     sample.stream = stream;
     sample.length_at_open = static_cast<unsigned long long>(status.st_size);
-    return true;
+    return SampleOpen::opened;
 }
 
 SampleEnd sample_end(Sample& sample)
