@@ -41,7 +41,7 @@ ProbePiece probe_piece()
 {
     // Code, data and stack share one 64 KiB segment; the reads go to DS.
     static unsigned char piece[16384];
-    // Room for the counts of files up to 130 KiB (12 bytes per 512-byte
+    // Room for the counts of files up to 150 KiB (12 bytes per 512-byte
     // sector and per page end), in what the segment can spare beside the
     // detector's state; a longer file that needs a second pass is read
     // twice.
