@@ -127,6 +127,8 @@ function addFile(file, handle) {
         status: null,
         answer: "",
         tried: false, // converting them all tried this file
+        converting: false, // a conversion of it is under way
+        probed: null, // the size and time of the file the answer is about
         wave: null, // the columns of the view shown
         view: { first: 0, last: file.size },
         source: null, // the playing sound, if any
@@ -211,6 +213,9 @@ function setProgress(row, done, total, label) {
 // The probe's answer for the row's file, and the waveform of the whole
 // file from the first pass.
 async function probe(row) {
+    // A file written since it was picked is taken anew from its handle: the
+    // File taken before no longer reads.
+    if (row.handle) row.file = await row.handle.getFile().catch(() => row.file);
     const { file } = row;
     const length = file.size;
     setBusy(row, true, "Probing");
@@ -249,6 +254,7 @@ async function probe(row) {
         if (status < 0) status = module.probe_answer();
         row.status = status;
         row.answer = answerText();
+        row.probed = { size: file.size, lastModified: file.lastModified };
     } catch (error) {
         row.status = module.probe_unreadable();
         row.answer = answerText();
@@ -463,6 +469,12 @@ function convertPlan(row) {
     return row.file.size <= MEMORY_COPY_LIMIT ? "download" : "too-large";
 }
 
+// A header flipped by an earlier conversion: converting once more restores
+// it. The probe names it so; the page goes by the words.
+function convertedByMistake(row) {
+    return row.status === HEADER && row.answer.includes("converted by mistake");
+}
+
 function updateConvert(row) {
     const e = row.element;
     const button = $(".convert", e);
@@ -475,7 +487,7 @@ function updateConvert(row) {
     // Only a signed file is offered the usual conversion. Any other file is
     // converted only when the box is ticked, so that a click meant for
     // another row never turns a PC file into an Amiga one.
-    const asked = row.status === UNSIGNED || row.status === CANNOT_TELL;
+    const asked = row.status === UNSIGNED || row.status === CANNOT_TELL || convertedByMistake(row);
     anyway.hidden = !asked;
     button.classList.toggle("secondary", row.status !== SIGNED);
     switch (row.status) {
@@ -507,6 +519,16 @@ function updateConvert(row) {
                 "Restore it from its copy, then convert that.";
             break;
         case HEADER:
+            if (convertedByMistake(row)) {
+                allowed = $(".anyway", e).checked;
+                $(".anyway-text", e).textContent = "Convert it once more to restore it";
+                button.textContent = "Convert once more";
+                reason =
+                    "This file's header was flipped by an earlier conversion. Converting it once " +
+                    "more restores it, if that conversion ran to the end; if it was cut off, " +
+                    "restore the file from its copy instead.";
+                break;
+            }
             reason =
                 "Not converted: this file has a header and is not a raw sample; converting " +
                 "it would garble it.";
@@ -537,7 +559,10 @@ function updateConvert(row) {
     };
     how.textContent = allowed || asked ? plans[plan] : "";
     why.textContent = reason;
-    button.hidden = !(allowed || asked);
+    // One conversion at a time: a second click while one is under way would
+    // turn the file back.
+    if (row.converting || allRunning) allowed = false;
+    button.hidden = !(allowed || asked || row.converting || allRunning);
     button.dataset.off = allowed ? "0" : "1";
     button.disabled = !allowed;
 }
@@ -562,17 +587,25 @@ function copyName(row) {
 }
 
 async function convert(row) {
+    if (row.converting || allRunning) return undefined;
     stop(row);
     const plan = convertPlan(row);
     const result = $(".result", row.element);
     result.textContent = "";
-    // Asking to convert a file that cannot be told holds for one click.
+    // Asking to convert a file that the probe did not call signed holds for
+    // one click.
     $(".anyway", row.element).checked = false;
+    row.converting = true;
     updateConvert(row);
-    if (plan === "in-place") return convertInPlace(row, result);
-    if (plan === "save") return saveInPieces(row, result);
-    if (plan === "download") return inTurn(() => download(row, result));
-    return undefined;
+    try {
+        if (plan === "in-place") return await convertInPlace(row, result);
+        if (plan === "save") return await saveInPieces(row, result);
+        if (plan === "download") return await inTurn(() => download(row, result));
+        return undefined;
+    } finally {
+        row.converting = false;
+        updateConvert(row);
+    }
 }
 
 // Writes handed to the browser and not yet done while the next piece is
@@ -623,6 +656,17 @@ async function convertInPlace(row, result, allowed) {
         let converted = false;
         try {
             const file = await handle.getFile();
+            // The answer is about the file as it was probed. Changed since
+            // (converted in another row naming the same file, by another
+            // program, or by a click before this one), it may now be in the
+            // other form: it is probed again instead.
+            const { probed } = row;
+            if (!probed || file.size !== probed.size || file.lastModified !== probed.lastModified) {
+                result.textContent =
+                    `Not converted: ${row.name} changed since it was probed. It is probed again; ` +
+                    "convert it once its new answer is shown.";
+                return false;
+            }
             // Chromium's writable stream fills a copy beside the file and
             // swaps it in at close: the file is whole in its old form until
             // then, and in its new form after.
@@ -645,9 +689,20 @@ async function convertInPlace(row, result, allowed) {
         return converted;
     });
     announce(`${row.name}: ${result.textContent}`);
-    // The file's new form, told by the probe again.
-    await inTurn(() => probe(row));
+    // The file's new form, told by the probe again, in every row that names
+    // it.
+    for (const other of await rowsOfTheSameFile(row)) await inTurn(() => probe(other));
     return done;
+}
+
+// The row and every other row whose handle leads to the same file.
+async function rowsOfTheSameFile(row) {
+    const same = [row];
+    for (const other of rows) {
+        if (other === row || !other.handle) continue;
+        if (await row.handle.isSameEntry(other.handle).catch(() => false)) same.push(other);
+    }
+    return same;
 }
 
 // Saves a converted copy where the user picks, or into the file handle
@@ -789,7 +844,9 @@ function showStill(converted) {
     list.replaceChildren();
     for (const row of rows) {
         if (converted.has(row)) continue;
-        let what = STILL_WHAT[row.status];
+        let what = convertedByMistake(row)
+            ? "converted by mistake: convert it once more to restore it, or restore it from its copy if that conversion was cut off"
+            : STILL_WHAT[row.status];
         if (row.status === SIGNED || (row.status === UNSIGNED && row.tried)) {
             what = $(".result", row.element).textContent || "not converted";
         } else if (row.status === UNSIGNED) {
@@ -808,11 +865,30 @@ function showStill(converted) {
     return list.children.length;
 }
 
+// The signed rows, one per file: a file picked twice for converting in
+// place is converted once, and its other rows probed again after.
+async function signedFiles() {
+    const chosen = [];
+    for (const row of rows) {
+        if (row.status !== SIGNED) continue;
+        let twice = false;
+        for (const earlier of chosen) {
+            if (row.handle && earlier.handle && (await row.handle.isSameEntry(earlier.handle).catch(() => false))) {
+                twice = true;
+                break;
+            }
+        }
+        if (!twice) chosen.push(row);
+    }
+    return chosen;
+}
+
 async function convertAll() {
-    const chosen = rows.filter((row) => row.status === SIGNED);
-    if (chosen.length === 0) return;
+    if (allRunning) return;
     allRunning = true;
+    for (const row of rows) updateConvert(row);
     updateAll();
+    const chosen = await signedFiles();
     const converted = new Set();
     for (const row of rows) row.tried = false;
     for (const row of chosen) {
@@ -856,6 +932,7 @@ async function convertAll() {
         if (done) converted.add(row);
     }
     allRunning = false;
+    for (const row of rows) updateConvert(row);
     const left = showStill(converted);
     $("#all-result").textContent =
         `Converted ${converted.size} of ${chosen.length} signed file${chosen.length === 1 ? "" : "s"}; ` +

@@ -121,7 +121,7 @@ COPY_NAMES = {
     "LOUD.S8": "LOUD.U8",
     "noise.raw": "noise-flipped.raw",
     "empty.raw": "empty-flipped.raw",
-    "large.raw": "large-flipped.raw",
+    "large.raw": "large-unsigned.raw",  # mostly a hole: signed by its sound
 }
 
 LARGE_SIZE = 600 * 1024 * 1024  # past the 512 MiB that a whole-Blob read failed on
@@ -385,7 +385,7 @@ def file_run(folder, expected, names, converted, work):
                 continue
             check(row["answer"] == answer and row["title"] == f"{name}: {answer}",
                   f"file://: {name}: \"{row['answer']}\", as zurpa-probe says", f"zurpa-probe: \"{answer}\"")
-            if status == 0:
+            if status == 0 and name != "large.raw":  # too large for a download: below
                 plan_said = f"converted copy named {COPY_NAMES[name]} among your downloads" in row["how"]
                 check(row["button"] and plan_said,
                       f"file://: {name} may be converted, into a download named {COPY_NAMES[name]}, said before the click",
@@ -712,6 +712,80 @@ def all_run(folder, expected, converted, work):
         server.shutdown()
 
 
+def once_run(folder, expected, converted, work):
+    """A file is converted once however it is asked: picked twice for
+    converting in place, clicked twice in a row, or changed after its
+    probe. A header converted by mistake is restored by one more, asked."""
+    served = os.path.join(work, "served-once")
+    os.makedirs(served)
+    shutil.copyfile(PAGE, os.path.join(served, "zurpa.html"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=served))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/zurpa.html"
+    driver = browser(os.path.join(work, "downloads-once"))
+    with open(converted["tones.s8"], "rb") as f:
+        tones_converted = f.read()
+    with open(os.path.join(folder, "tones.s8"), "rb") as f:
+        tones = f.read()
+    with open(os.path.join(folder, "voice.wav"), "rb") as f:
+        wav = f.read()
+    try:
+        load(driver, url)
+        for name in ("twice.s8", "clicked.s8", "changed.s8"):
+            opfs_put(driver, name, tones)
+        opfs_put(driver, "mistake.wav", flip(wav))
+        # twice.s8 is handed over twice, as two picks of one file.
+        picked = ["twice.s8", "twice.s8", "clicked.s8", "changed.s8", "mistake.wav"]
+        driver.execute_script("""
+            const names = arguments[0];
+            window.showOpenFilePicker = async () => {
+                const root = await navigator.storage.getDirectory();
+                return Promise.all(names.map((n) => root.getFileHandle(n)));
+            };""", picked)
+        driver.find_element(By.ID, "open").click()
+        check(rows_done(driver, len(picked), 60), "once: every file gets its answer")
+        elements = driver.find_elements(By.CSS_SELECTOR, "#rows > li")
+        # Two clicks in one turn, as a double click can deliver them.
+        driver.execute_script("const b = arguments[0].querySelector('.convert'); b.click(); b.click();", elements[2])
+        WebDriverWait(driver, 60).until(lambda d: elements[2].find_element(By.CSS_SELECTOR, ".result").text != "")
+        rows_done(driver, len(picked), 60)
+        check(opfs_get(driver, "clicked.s8") == tones_converted, "once: two quick clicks convert clicked.s8 once")
+        # changed.s8 converted by another program after its probe.
+        opfs_put(driver, "changed.s8", tones_converted)
+        time.sleep(0.05)
+        elements[3].find_element(By.CSS_SELECTOR, ".convert").click()
+        result = elements[3].find_element(By.CSS_SELECTOR, ".result")
+        WebDriverWait(driver, 60).until(lambda d: result.text != "")
+        rows_done(driver, len(picked), 60)
+        check(opfs_get(driver, "changed.s8") == tones_converted and "changed since it was probed" in result.text,
+              "once: a file changed after its probe is not turned back, and probed again", result.text)
+        state = row_state(driver)
+        check(state[3]["answer"] == expected["tones.u8"][0], "once: changed.s8's new answer shown", state[3]["answer"])
+        # The header flipped by a mistaken run: one more, asked for, restores it.
+        mistake = state[4]
+        check(mistake["status"] == 6 and "converted by mistake" in mistake["answer"] and mistake["anyway"]
+              and not mistake["button"], "once: a header converted by mistake is offered a restore, asked for",
+              str(mistake))
+        elements[4].find_element(By.CSS_SELECTOR, ".anyway").click()
+        elements[4].find_element(By.CSS_SELECTOR, ".convert").click()
+        WebDriverWait(driver, 60).until(lambda d: elements[4].find_element(By.CSS_SELECTOR, ".result").text != "")
+        rows_done(driver, len(picked), 60)
+        check(opfs_get(driver, "mistake.wav") == wav, "once: converting it once more restores the header file")
+        # Every signed file with one click: twice.s8 once, both its rows told.
+        driver.find_element(By.ID, "convert-all").click()
+        summary = driver.find_element(By.ID, "all-result")
+        WebDriverWait(driver, 120).until(lambda d: summary.text != "")
+        rows_done(driver, len(picked), 60)
+        check(opfs_get(driver, "twice.s8") == tones_converted, "once: a file picked twice is converted once", summary.text)
+        state = row_state(driver)
+        check(state[0]["answer"] == state[1]["answer"] == expected["tones.u8"][0],
+              "once: both rows of the file picked twice show its new answer", f"{state[0]['answer']}, {state[1]['answer']}")
+        policy_checks(driver, "once")
+    finally:
+        driver.quit()
+        server.shutdown()
+
+
 def main():
     work = tempfile.mkdtemp(prefix="zurpa-web.")
     try:
@@ -729,6 +803,7 @@ def main():
         file_run(folder, expected, names, converted, work)
         http_run(folder, expected, converted, work)
         all_run(folder, expected, converted, work)
+        once_run(folder, expected, converted, work)
         print(f"      browser runs took {time.time() - started:.0f} s")
     finally:
         shutil.rmtree(work, ignore_errors=True)
