@@ -25,9 +25,22 @@ constexpr unsigned long long SECTOR = 512;
 constexpr unsigned SIGNED = 0;
 constexpr unsigned UNSIGNED = 1;
 
+// The sample a byte holds in one reading: as signed (flip 0) or as
+// unsigned (flip 0x80, then the same signed value less 128). Inline: the
+// parts call it for every byte of the file's ends and of every piece.
+inline int sample(unsigned char byte, unsigned char flip)
+{
+    return static_cast<signed char>(static_cast<unsigned char>(byte ^ flip));
+}
+
+// How far a sample lies from the reading's zero, which sits between -1 and
+// 0: both of those are 1 away.
+inline int distance(int value)
+{
+    return value >= 0 ? value + 1 : -value;
+}
+
 // detector_passage.cc: the geometry of one passage through zero.
-int sample(unsigned char byte, unsigned char flip);
-int distance(int value);
 void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
                    std::size_t size);
 

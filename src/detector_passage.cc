@@ -64,20 +64,6 @@ void measure_sides(Side (&sides)[2], const unsigned char* window, std::size_t i,
 
 } // namespace
 
-// The sample a byte holds in one reading: as signed (flip 0) or as
-// unsigned (flip 0x80, then the same signed value less 128).
-int sample(unsigned char byte, unsigned char flip)
-{
-    return static_cast<signed char>(static_cast<unsigned char>(byte ^ flip));
-}
-
-// How far a sample lies from the reading's zero, which sits between -1 and
-// 0: both of those are 1 away.
-int distance(int value)
-{
-    return value >= 0 ? value + 1 : -value;
-}
-
 // Looks at the pair window[i], window[i + 1], whose top bits differ and
 // which lie at most a loose step apart around the circle, so that one of
 // the two readings passes through its zero there. The window holds every
