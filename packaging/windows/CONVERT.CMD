@@ -6,7 +6,8 @@ rem folder's .raw files and a file whatever its name. Run twice, it
 rem changes nothing the second time. It is built on "if errorlevel" and
 rem "call" alone, which Windows' cmd and Wine's both keep to (Wine's does
 rem not keep to "&&"). zurpa.exe and zurpa-probe.exe are taken from this
-rem script's folder, else from PATH.
+rem script's folder, else from PATH. Exit status: 0 when nothing is left
+rem to decide, 1 when the list is not empty or a program is missing.
 setlocal
 rem Double-clicked, it runs in a window of its own that closes at the
 rem end: there, and only there, cmd's command line names this script.
@@ -18,6 +19,7 @@ set "zurpa_line=%zurpa_line:"=%"
 call set "zurpa_rest=%%zurpa_line:%~f0=%%"
 if not "%zurpa_rest%"=="%zurpa_line%" set "zurpa_pause=1"
 :programs
+if "%~1"=="/?" goto usage
 set "zurpa_exe=%~dp0zurpa.exe"
 set "zurpa_probe=%~dp0zurpa-probe.exe"
 set "zurpa_status=0"
@@ -64,8 +66,16 @@ for %%f in ("%~1") do (
     )
 )
 goto next
+rem A pushd that fails leaves cmd where it was, and Wine's (8.0) fails
+rem with status 0 on a name with "/" in it: where it went is checked too,
+rem so that the current folder is not taken in the named one's place.
 :folder
-pushd "%~1"
+set "zurpa_from=%CD%"
+for %%d in ("%~1\.") do set "zurpa_into=%%~fd"
+call :clear
+pushd "%~1" 2>nul
+if errorlevel 1 goto not_entered
+if /i "%CD%"=="%zurpa_from%" if /i not "%zurpa_into%"=="%zurpa_from%" goto not_entered
 for %%f in (*.raw) do (
     if /i "%%~xf"==".raw" (
         "%zurpa_probe%" -- "%%~ff" >"%zurpa_answer%"
@@ -77,16 +87,34 @@ for %%f in (*.raw) do (
     )
 )
 popd
+goto next
+:not_entered
+for %%d in ("%~1") do (
+    echo %%~d: cannot enter this folder
+    >>"%zurpa_left%" echo %%~d: cannot enter this folder
+)
+>>"%zurpa_left%" echo   check its name; write \ between folders
 :next
 shift
 if not "%~1"=="" goto named
 :list
 if exist "%zurpa_answer%" del "%zurpa_answer%"
 if not exist "%zurpa_left%" goto end
+set "zurpa_status=1"
 echo.
 echo Still to decide:
 type "%zurpa_left%"
 del "%zurpa_left%"
+goto end
+
+rem /? asks for the usage on Windows: no file can be named so.
+:usage
+set "zurpa_status=0"
+echo usage: CONVERT.CMD [FOLDER ^| FILE]...
+echo Converts, one at a time, the files that zurpa-probe calls signed: each
+echo FILE and the .raw files of each FOLDER (the current one when none is
+echo named); then lists the files it left and what to do with each.
+echo Exit status: 0 nothing left to decide, 1 files listed.
 goto end
 
 rem Neither beside this script nor on PATH: said once, nothing done.
@@ -131,6 +159,10 @@ exit /b 1
 :part_way
 call :leave "restore it from its copy, then run this again"
 exit /b 1
+
+rem Status 0, for a test that follows a command that may leave it as it is.
+:clear
+exit /b 0
 
 rem zurpa's status. A Ctrl-C ends zurpa with status 3 once the file is
 rem done, as a refusal does, so the list cannot tell the two apart.
