@@ -147,7 +147,16 @@ exit /b 0
 :unsigned
 type "%zurpa_answer%"
 exit /b 1
+rem Status 6 is also a file that a zurpa run converted whole by mistake,
+rem left too: one more run restores it only if that run ended, which only
+rem its user knows. No Windows name holds the colon of the probe's words.
+rem find, not findstr, whose Wine version (8.0) finds every string.
 :header
+"%SystemRoot%\system32\find.exe" ", converted by mistake:" "%zurpa_answer%" >nul
+if errorlevel 1 goto not_raw
+call :leave "run zurpa on it if that run ended; else restore it from its copy"
+exit /b 1
+:not_raw
 call :leave "use a program that reads its format"
 exit /b 1
 :unreadable
@@ -173,7 +182,7 @@ if errorlevel 1 goto refused
 echo.
 goto :eof
 :disk_failed
-call :note "the disk failed: restore it from its copy"
+call :note "the disk failed or the file was cut: restore it from its copy"
 goto :eof
 :failed
 call :note "zurpa failed: restore it from its copy"

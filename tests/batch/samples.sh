@@ -17,10 +17,11 @@ advice_part_way='restore it from its copy, then run this again'
 advice_cannot_tell='play it both ways; convert by hand if signed'
 advice_unreadable='could not be read: check its name'
 advice_header='use a program that reads its format'
+advice_mistake='run zurpa on it if that run ended; else restore it from its copy'
 # And by zurpa's status, for a file the probe called signed.
 advice_refused='zurpa refused it: read-only, or in use?'
 advice_failed='zurpa failed: restore it from its copy'
-advice_disk='the disk failed: restore it from its copy'
+advice_disk='the disk failed or the file was cut: restore it from its copy'
 # zurpa ended by a signal: the Linux loop stops there.
 advice_stopped='stopped here, state unknown: probe it again'
 
@@ -28,7 +29,7 @@ samples_flip() { LC_ALL=C tr '\000-\177\200-\377' '\200-\377\000-\177'; }
 
 # signed.raw, unsigned.raw, cut.raw (a run cut off after its first block),
 # noise.raw (cannot tell), header.raw (IFF 8SVX with a short body),
-# mixed.raw (a converted stretch in the middle) and locked.raw (signed;
+# flipped.raw (header.raw as a mistaken zurpa run leaves it), mixed.raw (a converted stretch in the middle) and locked.raw (signed;
 # the caller makes zurpa refuse it); each also as NAME.orig in the folder
 # given second, to compare with afterwards.
 samples_make() { # folder, folder for the originals
@@ -57,9 +58,10 @@ samples_make() { # folder, folder for the originals
             "BODY", pack("N", 100)'
         head -c 100 "$orig/signed.orig"
     } >"$orig/header.orig"
+    samples_flip <"$orig/header.orig" >"$orig/flipped.orig"
     cp "$orig/signed.orig" "$orig/locked.orig"
     local name
-    for name in signed unsigned cut mixed noise header locked; do
+    for name in signed unsigned cut mixed noise header flipped locked; do
         cp "$orig/$name.orig" "$to/$name.raw"
     done
 }
@@ -105,10 +107,10 @@ samples_check() { # label, folder, folder of originals, output file
     done
     # Left untouched and listed with what to do.
     local want
-    local names=(cut mixed noise header locked) listed=5
+    local names=(cut mixed noise header flipped locked) listed=6
     # Where no file can be kept from being written (DOSBox as root on a
     # file system without the immutable flag), there is none to refuse.
-    if [[ -n ${samples_no_locked:-} ]]; then names=(cut mixed noise header) listed=4; fi
+    if [[ -n ${samples_no_locked:-} ]]; then names=(cut mixed noise header flipped) listed=5; fi
     for name in "${names[@]}"; do
         if cmp -s "$orig/$name.orig" "$dir/$name.raw"; then
             ok "$label: $name.raw untouched"
@@ -121,6 +123,7 @@ samples_check() { # label, folder, folder of originals, output file
         *:"cannot tell ("*")") want=$advice_cannot_tell ;;
         cut:* | mixed:*) want=$advice_part_way ;;
         header:*) want=$advice_header ;;
+        flipped:*) want=$advice_mistake ;;
         *) want= ;;
         esac
         if [[ -n ${answer[$name.raw]+set} && -n $want && ${advice[$name.raw]:-} == "$want" ]]; then
@@ -134,6 +137,10 @@ samples_check() { # label, folder, folder of originals, output file
     [[ ${answer[noise.raw]:-} == "cannot tell (noise or no 8-bit PCM)" ]] || fail "$label: noise.raw's answer: ${answer[noise.raw]:-}"
     [[ -n ${samples_no_locked:-} || ${answer[locked.raw]:-} == "signed" ]] ||
         fail "$label: locked.raw's answer: ${answer[locked.raw]:-}"
+    # Never converted, though one more run would restore it: the batch
+    # cannot know whether the mistaken run ended.
+    [[ ${answer[flipped.raw]:-} == "IFF 8SVX file, converted by mistake: run zurpa on it once more to restore it" ]] ||
+        fail "$label: flipped.raw's answer: ${answer[flipped.raw]:-}"
     case ${answer[header.raw]:-} in
     "cannot tell ("*")" | *8SVX*) ;;
     *) fail "$label: header.raw's answer: ${answer[header.raw]:-}" ;;

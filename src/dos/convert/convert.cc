@@ -107,26 +107,49 @@ constexpr char LEFT[] = "and the files after it are left as they were";
 constexpr char CONVERTED[] = "is converted, the files after it left as they were";
 constexpr char PROBED[] = "is probed, the files after it left as they were";
 
-// What the recipes say of a file they leave, by the probe's answer; by
-// zurpa's status for one that the probe called signed.
-const char* probe_advice(int status)
+// How ZPROBE's line ends, after the format's name, for a file with a
+// header that a zurpa run converted whole by mistake.
+constexpr char CONVERTED_BY_MISTAKE[] =
+    ", converted by mistake: run zurpa on it once more to restore it\r\n";
+
+bool ends_with(const char* text, size_t size, const char* end)
 {
-    switch (status) {
+    const size_t end_size = length_of(end);
+    if (size < end_size)
+        return false;
+    for (size_t i = 0; i < end_size; ++i) {
+        if (text[size - end_size + i] != end[i])
+            return false;
+    }
+    return true;
+}
+
+// What the recipes say of a file they leave, by the probe's answer; by
+// zurpa's status for one that the probe called signed. A file converted
+// by mistake is left too: one more run restores it only if that run
+// ended, which only its user knows.
+const char* probe_advice(const Answer& answer)
+{
+    switch (answer.status) {
     case PROBE_PART_WAY:
         return "restore it from its copy, then run this again";
     case PROBE_CANNOT_TELL:
         return "play it both ways; convert by hand if signed";
     case PROBE_HEADER:
+        if (ends_with(answer.line, answer.size, CONVERTED_BY_MISTAKE))
+            return "run zurpa on it if that run ended; else restore it from its copy";
         return "use a program that reads its format";
     default:
         return "could not be read: check its name";
     }
 }
 
+// On DOS only the disk can fail; the words are the other systems', where
+// zurpa's status 6 may also be a file another program cut.
 const char* zurpa_advice(int status)
 {
     if (status >= ZURPA_DISK_FAILED)
-        return "the disk failed: restore it from its copy";
+        return "the disk failed or the file was cut: restore it from its copy";
     if (status == ZURPA_OLD_PROCESSOR)
         return "zurpa needs a 386 or later: it is untouched";
     if (status == ZURPA_FAILED)
@@ -240,7 +263,7 @@ void convert(Run& run, const char* name, const Answer& answer)
             run.stopped = true;
             std::printf("Stopped by Ctrl-C: %s %s.\n", name, CONVERTED);
             if (after.status != PROBE_UNSIGNED)
-                list_file(run.list, after, probe_advice(after.status));
+                list_file(run.list, after, probe_advice(after));
             return;
         }
     }
@@ -261,7 +284,7 @@ void convert_file(Run& run, const char* name)
         return;
     }
     if (answer.status != PROBE_UNSIGNED)
-        list_file(run.list, answer, probe_advice(answer.status));
+        list_file(run.list, answer, probe_advice(answer));
     stopped_by_break(run, name, PROBED);
 }
 
