@@ -173,6 +173,60 @@ bool edge_breaks(const DetectorState& state, unsigned long long offset, unsigned
     return is_break(a, b, reading, true) || is_break(a, b, reading, false);
 }
 
+// The pairs looked at together when looking for a break: a stretch with
+// none is passed over at once.
+constexpr std::size_t BREAK_STRETCH = 64;
+
+// Whether any pair (bytes[i - 1], bytes[i]) for i from first up to last
+// might be a break in reading: is_break's first test alone (turned back,
+// one byte lies within 32 of the other), without a branch per pair, so that
+// the compiler runs it on vectors. False means none is; true only that one
+// may be, for is_break to tell.
+bool may_break(const unsigned char* bytes, std::size_t first, std::size_t last, unsigned reading,
+               bool before_converted)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    const unsigned char first_flip = before_converted ? flip ^ 0x80U : flip;
+    const unsigned char second_flip = before_converted ? flip : flip ^ 0x80U;
+    unsigned near = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const int step = sample(bytes[i - 1], first_flip) - sample(bytes[i], second_flip);
+        near |= static_cast<unsigned>(step + 32) <= 64U ? 1U : 0U;
+    }
+    return near != 0;
+}
+
+// The first pair from first up to last that is a break in reading, or last.
+std::size_t first_break_in(const unsigned char* bytes, std::size_t first, std::size_t last,
+                           unsigned reading)
+{
+    for (std::size_t from = first; from < last; from += BREAK_STRETCH) {
+        const std::size_t to = last - from < BREAK_STRETCH ? last : from + BREAK_STRETCH;
+        if (!may_break(bytes, from, to, reading, true))
+            continue;
+        for (std::size_t i = from; i < to; ++i)
+            if (is_break(bytes[i - 1], bytes[i], reading, true))
+                return i;
+    }
+    return last;
+}
+
+// The last pair from first up to last that is a break in reading, or last.
+std::size_t last_break_in(const unsigned char* bytes, std::size_t first, std::size_t last,
+                          unsigned reading)
+{
+    for (std::size_t to = last; to > first;) {
+        const std::size_t from = to - first < BREAK_STRETCH ? first : to - BREAK_STRETCH;
+        if (may_break(bytes, from, to, reading, false)) {
+            for (std::size_t i = to; i-- > from;)
+                if (is_break(bytes[i - 1], bytes[i], reading, false))
+                    return i;
+        }
+        to = from;
+    }
+    return last;
+}
+
 } // namespace
 
 // A stretch from low to high that may have been left converted unseen: no
@@ -220,20 +274,26 @@ void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_
     constexpr unsigned KEPT = sizeof state.last_bytes;
     const bool joined = state.fed > 0;
     const unsigned char before = joined ? state.tail[state.tail_length - 1] : 0;
-    const std::size_t from_pair = joined ? 0 : 1;
+    // The pair across the pieces' join first, then the piece's own pairs.
     for (unsigned reading = 0; reading < 2; ++reading) {
-        for (std::size_t i = from_pair; !state.break_seen[reading] && i < count; ++i) {
-            if (is_break(i == 0 ? before : bytes[i - 1], bytes[i], reading, true)) {
+        if (!state.break_seen[reading] && joined && count > 0 &&
+            is_break(before, bytes[0], reading, true)) {
+            state.break_seen[reading] = true;
+            state.first_break[reading] = state.fed;
+        }
+        if (!state.break_seen[reading]) {
+            const std::size_t at = first_break_in(bytes, 1, count, reading);
+            if (at < count) {
                 state.break_seen[reading] = true;
-                state.first_break[reading] = state.fed + i;
+                state.first_break[reading] = state.fed + at;
             }
         }
-        for (std::size_t i = count; i-- > from_pair;) {
-            if (is_break(i == 0 ? before : bytes[i - 1], bytes[i], reading, false)) {
-                state.last_break_seen[reading] = true;
-                state.last_break[reading] = state.fed + i;
-                break;
-            }
+        std::size_t last = count > 1 ? last_break_in(bytes, 1, count, reading) : count;
+        if (last == count && joined && count > 0 && is_break(before, bytes[0], reading, false))
+            last = 0;
+        if (last < count) {
+            state.last_break_seen[reading] = true;
+            state.last_break[reading] = state.fed + last;
         }
     }
     for (std::size_t i = 0; state.first_count < KEPT && i < count; ++i)
