@@ -6,6 +6,7 @@
 
 #include "child.h"
 #include "dos.h"
+#include "dos_name.h"
 
 // The refusal at the entry on a processor older than the 386, for
 // function 09h.
@@ -312,11 +313,12 @@ bool has_wildcard(const char* name)
 void convert_matches(Run& run, const char* pattern)
 {
     // The names found carry no folder: the pattern's is put before each.
+    // DOS takes '/' between folders as well as '\'.
     char folder[PATH_BYTES] = {};
     append(folder, sizeof folder, pattern);
     size_t end = 0;
     for (size_t i = 0; folder[i] != '\0'; ++i) {
-        if (folder[i] == '\\' || folder[i] == ':')
+        if (folder[i] == '\\' || folder[i] == '/' || folder[i] == ':')
             end = i + 1;
     }
     folder[end] = '\0';
@@ -329,10 +331,27 @@ void convert_matches(Run& run, const char* pattern)
                     pattern);
 }
 
+// A name that DOS would cut to 8.3 leads to another file or folder than
+// the one named (DRUMSAMPLES to DRUMSAMP): not searched, and listed, as
+// ZURPA and ZPROBE refuse such a name.
+void leave_cut_name(Run& run, const char* argument)
+{
+    Answer answer;
+    append(answer.line, sizeof answer.line - 2, argument);
+    append(answer.line, sizeof answer.line - 2, ": a name DOS would cut to 8.3\r\n");
+    answer.size = length_of(answer.line);
+    say(answer.line);
+    list_file(run.list, answer, "name it as DIR shows it");
+}
+
 void convert_argument(Run& run, const char* argument)
 {
     if (run.stopped)
         return;
+    if (!dos_keeps_name(argument)) {
+        leave_cut_name(run, argument);
+        return;
+    }
     if (has_wildcard(argument)) {
         convert_matches(run, argument);
         return;
@@ -345,7 +364,7 @@ void convert_argument(Run& run, const char* argument)
     const size_t length = length_of(argument);
     const char last = argument[length - 1];
     if (!append(pattern, sizeof pattern, argument) ||
-        (last != '\\' && last != ':' && !append(pattern, sizeof pattern, "\\")) ||
+        (last != '\\' && last != '/' && last != ':' && !append(pattern, sizeof pattern, "\\")) ||
         !append(pattern, sizeof pattern, "*.RAW")) {
         std::printf("CONVERT: %s: the name is too long for DOS.\n", argument);
         return;
