@@ -2,8 +2,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "flip.h"
-#include "sample_block.h"
+#include "converter/flip.h"
+#include "converter/sample_block.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "run_tool.h"
 #include "same_bytes.h"
 #include "sample_data.h"
-#include "write_units.h"
+#include "shared/write_units.h"
 
 namespace fs = std::filesystem;
 

@@ -20,8 +20,8 @@
 #include "run_tool.h"
 #include "same_bytes.h"
 #include "sample_data.h"
+#include "shared/write_units.h"
 #include "test_support.h"
-#include "write_units.h"
 
 namespace fs = std::filesystem;
 

@@ -22,13 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "formats/sample_header.h"
 #include "run_tool.h"
 #include "same_bytes.h"
 #include "sample_data.h"
-#include "sample_header.h"
+#include "shared/write_units.h"
 #include "sound_sample.h"
 #include "test_support.h"
-#include "write_units.h"
 
 namespace fs = std::filesystem;
 
@@ -788,7 +788,7 @@ TerminalRun run_probe_on(const std::vector<std::string>& args, const fs::path& c
 // erased before the line, which goes to standard output alone; nothing
 // where the error stream is no terminal. The progress itself (the second's
 // wait, the shares, the passes, a long name) is tested in process with a
-// clock of the test's own (src/probe_test.cc); what only the program can
+// clock of the test's own (src/probe/probe_test.cc); what only the program can
 // show is where it goes, and a file takes a second here only when strace
 // slows its reads.
 TEST(ProbeProgress, OnATerminalOnly)

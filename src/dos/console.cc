@@ -1,4 +1,4 @@
-#include "console.h"
+#include "shared/console.h"
 
 #include <cstdio>
 

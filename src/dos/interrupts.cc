@@ -6,9 +6,9 @@
 // instead of a prompt that a batch would wait at.
 #include <stdint.h>
 
+#include "converter/exit_status.h"
 #include "dos.h"
-#include "exit_status.h"
-#include "interrupts.h"
+#include "shared/interrupts.h"
 
 namespace {
 

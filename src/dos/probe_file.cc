@@ -1,7 +1,7 @@
 // Opening a file for the probe on DOS: for reading alone, so a file with
 // the read-only attribute opens too. A device name opens like a file; the
 // device query (function 4400h) tells it apart, as for zurpa.
-#include "probe_file.h"
+#include "probe/probe_file.h"
 
 #include "dos.h"
 #include "dos_name.h"

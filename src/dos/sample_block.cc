@@ -2,10 +2,10 @@
 // stack, which the C++ code cannot name; DS is pointed at it for the read
 // and the write, and the flip reaches it through ES. Reads go through the
 // stream's reading handle, writes through its writing one.
-#include "sample_block.h"
+#include "converter/sample_block.h"
 
+#include "converter/sample_file.h"
 #include "dos.h"
-#include "sample_file.h"
 
 namespace {
 

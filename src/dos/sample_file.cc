@@ -1,13 +1,13 @@
 // Opening the sample on DOS. A device name (NUL, CON, AUX, PRN, COM1 and
 // the like, in any folder and with any extension) opens like a file; the
 // device query (function 4400h) tells it apart.
-#include "sample_file.h"
+#include "converter/sample_file.h"
 
 #include <cstdint>
 
 #include "dos.h"
 #include "dos_name.h"
-#include "interrupts.h"
+#include "shared/interrupts.h"
 
 // The refusal at the entry on a processor older than the 386, for
 // function 09h.

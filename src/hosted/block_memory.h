@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "sample_block.h"
-#include "sample_file.h"
+#include "converter/sample_block.h"
+#include "converter/sample_file.h"
 
 extern unsigned char sample_block[BLOCK_LIMIT + 1];
 

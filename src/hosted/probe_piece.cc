@@ -2,7 +2,7 @@
 // the long name, a piece of 64 KiB, for few reads, and room for the
 // counts of files up to 4 GiB (13 MiB, of which a file touches what it
 // uses).
-#include "probe_file.h"
+#include "probe/probe_file.h"
 
 const char PROBE_NAME[] = "zurpa-probe";
 

@@ -1,6 +1,6 @@
 #include "hosted/block_memory.h"
 
-#include "flip.h"
+#include "converter/flip.h"
 
 // Zero at start and never allocated: the whole block lives for the process.
 // Aligned to a cache line, so no 32-byte store of the flip straddles two.

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console.h"
+#include "shared/console.h"
 
 namespace {
 

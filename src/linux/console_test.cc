@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console.h"
+#include "shared/console.h"
 #include "test_support.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include <cstdint>
 
-#include "interrupts.h"
 #include "lease_notice.h"
+#include "shared/interrupts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "examined_file.h"
-#include "probe_file.h"
+#include "probe/probe_file.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "converter/sample_file.h"
 #include "examined_file.h"
 #include "hosted/block_memory.h"
-#include "interrupts.h"
 #include "lease_notice.h"
-#include "sample_file.h"
+#include "shared/interrupts.h"
 
 namespace {
 

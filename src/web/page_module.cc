@@ -6,11 +6,11 @@
 
 #include <cstddef>
 
-#include "detector_state.h"
-#include "flip.h"
-#include "probe.h"
-#include "sample_header.h"
-#include "verdict_words.h"
+#include "converter/flip.h"
+#include "detector/detector_state.h"
+#include "formats/sample_header.h"
+#include "probe/probe.h"
+#include "probe/verdict_words.h"
 
 // The names the page calls, and nothing else leaves the module.
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console.h"
+#include "shared/console.h"
 
 namespace {
 

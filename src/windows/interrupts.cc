@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "exit_status.h"
-#include "interrupts.h"
+#include "converter/exit_status.h"
+#include "shared/interrupts.h"
 
 namespace {
 

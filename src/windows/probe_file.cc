@@ -2,7 +2,7 @@
 #include <share.h>
 #include <sys/stat.h>
 
-#include "probe_file.h"
+#include "probe/probe_file.h"
 
 std::FILE* open_probe(const char* name, unsigned long long& length)
 {

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "converter/sample_file.h"
 #include "hosted/block_memory.h"
-#include "interrupts.h"
-#include "sample_file.h"
+#include "shared/interrupts.h"
 
 namespace {
 

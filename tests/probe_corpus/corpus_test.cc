@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "detector_state.h"
+#include "detector/detector_state.h"
 #include "sample_data.h"
+#include "shared/write_units.h"
 #include "sound_files.h"
 #include "test_support.h"
-#include "write_units.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "detector_state.h"
+#include "detector/detector_state.h"
 #include "sample_data.h"
+#include "shared/write_units.h"
 #include "test_support.h"
-#include "write_units.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "detector_state.h"
+#include "detector/detector_state.h"
 #include "sound_files.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "detector_state.h"
+#include "detector/detector_state.h"
+#include "probe/verdict_words.h"
 #include "sample_data.h"
 #include "test_support.h"
-#include "verdict_words.h"
 
 namespace {
 

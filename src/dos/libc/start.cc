@@ -2,8 +2,8 @@
 // tail in the program segment prefix, and the exit with main's status.
 #include <stdint.h>
 
+#include "converter/exit_status.h"
 #include "dos.h"
-#include "exit_status.h"
 
 int main(int argc, char* argv[]);
 

@@ -1,0 +1,435 @@
+// The file's two ends: a cut inside silence there shows nowhere in the
+// passages, so the runs of one value and the quiet stretches that open and
+// close the file are kept, and the cuts inside them are weighed apart.
+
+#include "detector/detector_parts.h"
+
+#include <cstddef>
+
+namespace detector {
+
+namespace {
+
+// The silence of a reading: one byte value within 4 of its zero.
+bool silent(unsigned char byte, unsigned reading)
+{
+    return distance(sample(byte, reading == SIGNED ? 0 : 0x80)) <= 4;
+}
+
+// The bit for a byte that lies within 4 of a reading's zero, or 0.
+unsigned quiet_bit(unsigned char byte, unsigned reading)
+{
+    const unsigned value = (byte ^ (reading == SIGNED ? 0U : 0x80U)) + 4U;
+    return (value & 0xFFU) < 8 ? 1U << (value & 0xFFU) : 0U;
+}
+
+// Whether the values of a quiet end make it that reading's silence: one
+// value, or three or more.
+bool quiet_enough(unsigned char values)
+{
+    unsigned count = 0;
+    for (unsigned v = values; v != 0; v &= v - 1)
+        ++count;
+    return count == 1 || count >= 3;
+}
+
+// Whether the sound next to a run of silence at either end of the file
+// starts near it. A level clipped at a rail of the other form, converted,
+// is one form's silence too; but the sound beside it then jumps from the
+// other rail.
+bool joins(unsigned char run, unsigned char next, unsigned reading, bool whole_file)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    int step = sample(run, flip) - sample(next, flip);
+    if (step < 0)
+        step = -step;
+    return whole_file || step <= LOOSE_STEP;
+}
+
+// Whether one side of a cut agrees with the form being checked by its own
+// passages: some strong or faint ones through that form's zero and none
+// through the other's, or past a few against the faint decision. Sound of
+// the other form, however quiet, would show that form's passages instead;
+// a side with no passages at all agrees with neither.
+bool side_agrees(unsigned long long strong, unsigned long long faint,
+                 unsigned long long strong_against, unsigned long long faint_against)
+{
+    if (strong_against == 0 && faint_against == 0)
+        return strong + faint > 0;
+    return faint_decides(faint, faint_against);
+}
+
+// Whether the pair at p, p + 1 in a window of size bytes (its first the
+// file's first when at_start) is a strong or faint passage through the
+// zero of reading.
+bool shows_at(const unsigned char* window, std::size_t p, std::size_t size, unsigned reading)
+{
+    const unsigned a = window[p];
+    const unsigned b = window[p + 1];
+    if (((a ^ b) & 0x80U) == 0 || ((a - b + LOOSE_STEP) & 0xFFU) > 2 * LOOSE_STEP)
+        return false;
+    PassageCounts one;
+    count_passage(one, window, p, size);
+    return one.strong[reading] + one.faint[reading] > 0;
+}
+
+// Whether a cut between bytes a and b, the one before it or the one after
+// it converted, explains them better than sound of the reading does: the
+// step from one to the other is larger than it would be with that byte
+// turned back. A cut leaves the two sides about half the circle apart, and
+// sound does not jump that far where it could have stepped smoothly.
+bool is_break(unsigned char a, unsigned char b, unsigned reading, bool before_converted)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    const int x = sample(a, flip);
+    const int y = sample(b, flip);
+    const int step = x > y ? x - y : y - x;
+    const int other = before_converted ? sample(a ^ 0x80U, flip) - y : x - sample(b ^ 0x80U, flip);
+    return (other < 0 ? -other : other) < step && (other < 0 ? -other : other) <= 32;
+}
+
+// The first pair of a window that shows reading, from its start, or the
+// window's size when none does.
+std::size_t first_shown(const unsigned char* bytes, std::size_t count, unsigned reading)
+{
+    for (std::size_t p = 0; p + 1 < count; ++p)
+        if (shows_at(bytes, p, count, reading))
+            return p;
+    return count;
+}
+
+// The last pair of a window that shows reading, or the window's size.
+std::size_t last_shown(const unsigned char* bytes, std::size_t count, unsigned reading)
+{
+    for (std::size_t p = count - 1; p-- > 0;)
+        if (shows_at(bytes, p, count, reading))
+            return p;
+    return count;
+}
+
+// Whether a cut at the first break fits a file wholly in reading: no pair
+// before the break shows it. Past the bytes kept, the first sector with
+// its evidence bounds where its first pair lies.
+bool lead_cut_fits(const DetectorState& state, unsigned reading)
+{
+    if (!state.break_seen[reading])
+        return false;
+    const std::size_t p = first_shown(state.first_bytes, state.first_count, reading);
+    if (p < state.first_count)
+        return state.first_break[reading] <= p;
+    return state.first_evidence_end[reading] == 0 ||
+           state.first_break[reading] < state.first_evidence_end[reading];
+}
+
+// The same at the file's end: no pair after the last break shows it.
+bool trail_cut_fits(const DetectorState& state, unsigned reading)
+{
+    if (!state.last_break_seen[reading])
+        return false;
+    constexpr unsigned KEPT = sizeof state.last_bytes;
+    unsigned char last[KEPT] = {};
+    const unsigned from = state.last_count < KEPT ? 0 : state.last_at;
+    for (unsigned i = 0; i < state.last_count; ++i)
+        last[i] = state.last_bytes[(from + i) % KEPT];
+    const std::size_t p = last_shown(last, state.last_count, reading);
+    if (p < state.last_count)
+        return state.last_break[reading] >= state.length - state.last_count + p + 2;
+    return state.first_evidence_end[reading] == 0 ||
+           state.last_break[reading] > state.last_evidence_start[reading];
+}
+
+} // namespace
+
+namespace {
+
+// The byte at offset, from the piece being fed or the bytes kept before
+// it; false when neither holds it.
+bool byte_at(const DetectorState& state, unsigned long long offset, unsigned char& byte)
+{
+    if (state.piece != nullptr && offset >= state.piece_start &&
+        offset - state.piece_start < state.piece_count) {
+        byte = state.piece[offset - state.piece_start];
+        return true;
+    }
+    const unsigned long long kept_start = state.fed - state.tail_length;
+    if (offset >= kept_start && offset < state.fed) {
+        byte = state.tail[offset - kept_start];
+        return true;
+    }
+    return false;
+}
+
+// Whether the edge before offset is a break in reading, either side of it
+// converted. An edge whose bytes are not at hand counts as one; the edges
+// are weighed as the sectors end, when both bytes have been fed.
+bool edge_breaks(const DetectorState& state, unsigned long long offset, unsigned reading)
+{
+    if (offset == 0 || offset >= state.length)
+        return false;
+    unsigned char a = 0;
+    unsigned char b = 0;
+    if (!byte_at(state, offset - 1, a) || !byte_at(state, offset, b))
+        return true;
+    return is_break(a, b, reading, true) || is_break(a, b, reading, false);
+}
+
+// The pairs looked at together when looking for a break: a stretch with
+// none is passed over at once.
+constexpr std::size_t BREAK_STRETCH = 64;
+
+// Whether any pair (bytes[i - 1], bytes[i]) for i from first up to last
+// might be a break in reading: is_break's first test alone (turned back,
+// one byte lies within 32 of the other), without a branch per pair, so that
+// the compiler runs it on vectors. False means none is; true only that one
+// may be, for is_break to tell.
+bool may_break(const unsigned char* bytes, std::size_t first, std::size_t last, unsigned reading,
+               bool before_converted)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    const unsigned char first_flip = before_converted ? flip ^ 0x80U : flip;
+    const unsigned char second_flip = before_converted ? flip : flip ^ 0x80U;
+    unsigned near = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const int step = sample(bytes[i - 1], first_flip) - sample(bytes[i], second_flip);
+        near |= static_cast<unsigned>(step + 32) <= 64U ? 1U : 0U;
+    }
+    return near != 0;
+}
+
+// The first pair from first up to last that is a break in reading, or last.
+std::size_t first_break_in(const unsigned char* bytes, std::size_t first, std::size_t last,
+                           unsigned reading)
+{
+    for (std::size_t from = first; from < last; from += BREAK_STRETCH) {
+        const std::size_t to = last - from < BREAK_STRETCH ? last : from + BREAK_STRETCH;
+        if (!may_break(bytes, from, to, reading, true))
+            continue;
+        for (std::size_t i = from; i < to; ++i)
+            if (is_break(bytes[i - 1], bytes[i], reading, true))
+                return i;
+    }
+    return last;
+}
+
+// The last pair from first up to last that is a break in reading, or last.
+std::size_t last_break_in(const unsigned char* bytes, std::size_t first, std::size_t last,
+                          unsigned reading)
+{
+    for (std::size_t to = last; to > first;) {
+        const std::size_t from = to - first < BREAK_STRETCH ? first : to - BREAK_STRETCH;
+        if (may_break(bytes, from, to, reading, false)) {
+            for (std::size_t i = to; i-- > from;)
+                if (is_break(bytes[i - 1], bytes[i], reading, false))
+                    return i;
+        }
+        to = from;
+    }
+    return last;
+}
+
+} // namespace
+
+// A stretch from low to high that may have been left converted unseen: no
+// whole answer in that reading, and no span that leaves it out.
+void note_hidden_cut(DetectorState& state, unsigned reading, unsigned long long low,
+                     unsigned long long high)
+{
+    if (!state.bare_break[SIGNED] && !state.bare_break[UNSIGNED])
+        state.hidden_low = low;
+    state.bare_break[reading] = true;
+    state.hidden_high = high;
+}
+
+// The sector ending at end, bare when it holds no passage at all: a break
+// at either of its edges keeps the reading's whole answer back. Its
+// start's edge was weighed when the sector before it ended.
+void note_bare_sector(DetectorState& state, unsigned long long end, bool bare)
+{
+    const unsigned long long start = (end - 1) & ~(SECTOR - 1);
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        const bool at_end = edge_breaks(state, end, reading);
+        if (at_end && (bare || state.last_bare))
+            note_hidden_cut(state, reading, bare ? start : start - SECTOR, end);
+        if (bare && state.edge_break[reading])
+            note_hidden_cut(state, reading, start, end);
+        state.edge_break[reading] = at_end;
+    }
+    state.last_bare = bare;
+}
+
+// A block end inside the file: a run stopped there leaves the bytes up to
+// the next sector's edge in the old form, too few to show it, but a break
+// at the block end.
+void note_block_edge(DetectorState& state, unsigned long long offset)
+{
+    for (unsigned reading = 0; reading < 2; ++reading)
+        if (edge_breaks(state, offset, reading))
+            note_hidden_cut(state, reading, offset, offset + SECTOR);
+}
+
+// Keeps the file's first bytes and the last ones fed so far, and notes the
+// first and the last break, the one between this piece and the last too.
+void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    constexpr unsigned KEPT = sizeof state.last_bytes;
+    const bool joined = state.fed > 0;
+    const unsigned char before = joined ? state.tail[state.tail_length - 1] : 0;
+    // The pair across the pieces' join first, then the piece's own pairs.
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        if (!state.break_seen[reading] && joined && count > 0 &&
+            is_break(before, bytes[0], reading, true)) {
+            state.break_seen[reading] = true;
+            state.first_break[reading] = state.fed;
+        }
+        if (!state.break_seen[reading]) {
+            const std::size_t at = first_break_in(bytes, 1, count, reading);
+            if (at < count) {
+                state.break_seen[reading] = true;
+                state.first_break[reading] = state.fed + at;
+            }
+        }
+        std::size_t last = count > 1 ? last_break_in(bytes, 1, count, reading) : count;
+        if (last == count && joined && count > 0 && is_break(before, bytes[0], reading, false))
+            last = 0;
+        if (last < count) {
+            state.last_break_seen[reading] = true;
+            state.last_break[reading] = state.fed + last;
+        }
+    }
+    for (std::size_t i = 0; state.first_count < KEPT && i < count; ++i)
+        state.first_bytes[state.first_count++] = bytes[i];
+    const std::size_t from = count > KEPT ? count - KEPT : 0;
+    for (std::size_t i = from; i < count; ++i) {
+        state.last_bytes[state.last_at] = bytes[i];
+        state.last_at = (state.last_at + 1) % KEPT;
+        if (state.last_count < KEPT)
+            ++state.last_count;
+    }
+}
+
+// At the first pass's end: whether a cut at a break near either end of
+// the file fits each reading's whole answer.
+void weigh_end_cuts(DetectorState& state)
+{
+    for (unsigned reading = 0; reading < 2; ++reading)
+        state.end_doubt[reading] = lead_cut_fits(state, reading) ||
+                                   trail_cut_fits(state, reading) || state.bare_break[reading];
+}
+
+// Whether a cut at offset, with the strong excess here before it, is ruled
+// out for a file wholly in the reading being checked: the strong passages
+// on one side cost more than the tolerance, or the faint ones there decide
+// that side's form. Cuts inside that form's silence at the file's ends are
+// left alone, as in the first pass.
+void check_cut(DetectorState& state, unsigned long long offset, long long here)
+{
+    const unsigned r = state.whole_reading;
+    const unsigned other = 1 - r;
+    const PassageCounts& before = state.counts;
+    const PassageCounts& total = state.total;
+    const long long last = state.final_excess;
+    const bool in_lead = (state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
+                         quiet_enough(state.quiet_lead_values[r]) &&
+                         joins(0, state.quiet_lead_next[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
+                               state.quiet_lead_open[r]);
+    if (offset > 0 && !in_lead) {
+        const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
+        if (!strong && !side_agrees(before.strong[r], before.faint[r], before.strong[other],
+                                    before.faint[other]))
+            state.whole_holds = false;
+    }
+    const bool in_trail = offset >= state.quiet_trail_start[r] &&
+                          quiet_enough(state.quiet_trail_values[r]) &&
+                          joins(0, state.quiet_trail_before[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
+                                state.quiet_trail_start[r] == 0);
+    if (offset < state.length && !in_trail) {
+        const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
+        if (!strong &&
+            !side_agrees(total.strong[r] - before.strong[r], total.faint[r] - before.faint[r],
+                         total.strong[other] - before.strong[other],
+                         total.faint[other] - before.faint[other]))
+            state.whole_holds = false;
+    }
+}
+
+// Notes the runs of one byte value that open and close the file; the
+// candidates in the closing run so far have a change after them now.
+void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    if (state.fed == 0) {
+        state.lead_value = bytes[0];
+        state.trail_value = bytes[0];
+    }
+    if (state.lead_open) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (bytes[i] != state.lead_value) {
+                state.lead_open = false;
+                state.lead_end = state.fed + i;
+                state.lead_next = bytes[i];
+                break;
+            }
+        }
+    }
+    std::size_t run = count;
+    while (run > 0 && bytes[run - 1] == bytes[count - 1])
+        --run;
+    if (run > 0 || bytes[count - 1] != state.trail_value) {
+        state.trail_start = state.fed + run;
+        if (run > 0)
+            state.trail_before = bytes[run - 1];
+        state.trail_value = bytes[count - 1];
+        merge(state.before_trail, state.in_trail);
+        state.in_trail = {};
+    }
+}
+
+// Notes, for each reading, the quiet stretches that open and close the file.
+void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count)
+{
+    for (unsigned reading = 0; reading < 2; ++reading) {
+        for (std::size_t i = 0; state.quiet_lead_open[reading] && i < count; ++i) {
+            const unsigned bit = quiet_bit(bytes[i], reading);
+            if (bit == 0) {
+                state.quiet_lead_open[reading] = false;
+                state.quiet_lead_end[reading] = state.fed + i;
+                state.quiet_lead_next[reading] = bytes[i];
+            }
+            state.quiet_lead_values[reading] |= static_cast<unsigned char>(bit);
+        }
+        unsigned values = 0;
+        std::size_t run = count;
+        for (; run > 0; --run) {
+            const unsigned bit = quiet_bit(bytes[run - 1], reading);
+            if (bit == 0)
+                break;
+            values |= bit;
+        }
+        if (run > 0) {
+            state.quiet_trail_start[reading] = state.fed + run;
+            state.quiet_trail_before[reading] = bytes[run - 1];
+            state.quiet_trail_values[reading] = 0;
+        }
+        state.quiet_trail_values[reading] |= static_cast<unsigned char>(values);
+    }
+}
+
+// Whether the strong passages alone rule out every cut for a file wholly
+// in one reading: every cut after byte 0 and every cut before the end costs
+// more than the tolerance, but for cuts inside that form's silence at
+// either end.
+bool no_cut_fits(const DetectorState& state, unsigned reading)
+{
+    ExcessRange start = state.after_lead;
+    if (!silent(state.lead_value, reading) ||
+        !joins(state.lead_value, state.lead_next, reading, state.lead_open))
+        merge(start, state.in_lead);
+    ExcessRange end = state.before_trail;
+    if (!silent(state.trail_value, reading) ||
+        !joins(state.trail_value, state.trail_before, reading, state.trail_start == 0))
+        merge(end, state.in_trail);
+    const long long last = state.final_excess;
+    return reading == SIGNED ? start.low > TOLERANCE && end.high < last - TOLERANCE
+                             : start.high < -TOLERANCE && end.low > last + TOLERANCE;
+}
+
+} // namespace detector

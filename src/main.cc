@@ -1,6 +1,0 @@
-#include "driver.h"
-
-int main(int argc, char* argv[])
-{
-    return zurpa_main(argc, argv);
-}

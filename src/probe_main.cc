@@ -1,6 +1,0 @@
-#include "probe.h"
-
-int main(int argc, char* argv[])
-{
-    return probe_main(argc, argv);
-}
