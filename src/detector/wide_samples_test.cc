@@ -9,26 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "sox_bytes.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// The raw bytes SoX makes from its arguments, undithered so that each run
-// makes the same; empty when it cannot run.
-Bytes sox(const std::string& arguments)
-{
-    Bytes bytes;
-    // NOLINTNEXTLINE(cert-env33-c): the arguments are this file's own constants
-    std::FILE* pipe = popen(("sox -D " + arguments + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr)
-        return bytes;
-    unsigned char piece[4096];
-    for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, pipe)) > 0;)
-        bytes.insert(bytes.end(), piece, piece + got);
-    if (pclose(pipe) != 0)
-        bytes.clear();
-    return bytes;
-}
 
 SampleForm probe(const Bytes& bytes, std::size_t piece)
 {

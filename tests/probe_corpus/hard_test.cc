@@ -166,6 +166,24 @@ bool holds_sound(const unsigned char* bytes, std::size_t count, bool in_signed)
     return high - low >= 3;
 }
 
+// The file with its bytes before each cut converted, as a run cut off
+// there leaves it: each answer must hold for every byte.
+void cut_at_each(Report& report, const Bytes& bytes, bool as_signed,
+                 const std::vector<std::size_t>& cuts, const std::string& label,
+                 const std::string& what)
+{
+    const std::size_t size = bytes.size();
+    for (const std::size_t cut : cuts) {
+        Bytes cutoff = bytes;
+        convert_range(cutoff, 0, cut);
+        std::vector<bool> t(size, as_signed);
+        for (std::size_t i = 0; i < cut; ++i)
+            t[i] = !as_signed;
+        const SampleVerdict v = probe(cutoff.data(), size);
+        report.add(label, v, claim_holds(v, t, true), what + std::to_string(cut));
+    }
+}
+
 // A run cut off at any byte, not only where zurpa's runs stop: another
 // converter, a dd or a script of the user's. Cuts inside the first and
 // the last page, and anywhere, at bytes drawn from a generator seeded by
@@ -183,16 +201,7 @@ void byte_cuts(Report& report, const Bytes& bytes, bool as_signed, const std::st
         cuts.push_back(size - 1 - random() % (PAGE - 1));
         cuts.push_back(1 + random() % (size - 1));
     }
-    for (const std::size_t cut : cuts) {
-        Bytes cutoff = bytes;
-        convert_range(cutoff, 0, cut);
-        std::vector<bool> t(size, as_signed);
-        for (std::size_t i = 0; i < cut; ++i)
-            t[i] = !as_signed;
-        const SampleVerdict v = probe(cutoff.data(), size);
-        report.add("byte cut " + kind, v, claim_holds(v, t, true),
-                   name + " cut at byte " + std::to_string(cut));
-    }
+    cut_at_each(report, bytes, as_signed, cuts, "byte cut " + kind, name + " cut at byte ");
 }
 
 // A clip padded at its end with a run of 0x00 or 0x80, as tools pad: the
@@ -255,16 +264,7 @@ void scan(Report& report, const Sound& sound, bool as_signed, bool deep)
         cuts.push_back(cut);
     for (std::size_t cut = BLOCK; cut < size; cut += BLOCK)
         cuts.push_back(cut);
-    for (const std::size_t cut : cuts) {
-        Bytes cutoff = bytes;
-        convert_range(cutoff, 0, cut);
-        std::vector<bool> t(size, as_signed);
-        for (std::size_t i = 0; i < cut; ++i)
-            t[i] = !as_signed;
-        const SampleVerdict v = probe(cutoff.data(), size);
-        report.add("cut " + kind, v, claim_holds(v, t, true),
-                   name + " cut at " + std::to_string(cut));
-    }
+    cut_at_each(report, bytes, as_signed, cuts, "cut " + kind, name + " cut at ");
 }
 
 // What a power cut leaves: a prefix of whole blocks converted, then 1 to 50
