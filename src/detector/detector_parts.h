@@ -7,6 +7,7 @@
 #pragma once
 
 #include "detector/detector_state.h"
+#include "detector/passage_side.h"
 #include "shared/write_units.h"
 
 #include <cstddef>
@@ -14,8 +15,6 @@
 namespace detector {
 
 constexpr unsigned SIDE = 16; // most samples looked at on each side
-// A loose passage: a step of at most 64, each side reaching 4.
-constexpr int LOOSE_STEP = 64;
 // A cut whose cost is within this many passages of the best one fits as
 // well: a stray passage or two must not pin a boundary to one page.
 constexpr long long TOLERANCE = 2;

@@ -7,18 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace detector {
+#include "detector/passage_side.h"
 
-// A passage's side, as count_passage weighs it: the loose reach, the
-// smooth one and the samples on it, the crossing byte's among them, and
-// whether the two samples past the crossing byte keep clear of the other
-// reading's rails.
-struct Side {
-    int reach;
-    int smooth_reach;
-    unsigned smooth_samples;
-    bool clear;
-};
+namespace detector {
 
 namespace lanes {
 
@@ -41,7 +32,8 @@ inline std::uint32_t four_pairs(const unsigned char* p)
     const std::uint32_t crossing = (a ^ b) & TOP;
     // a - b, then + 64, each modulo 256 in its byte.
     const std::uint32_t difference = ((a | TOP) - (b & LOW)) ^ (~(a ^ b) & TOP);
-    const std::uint32_t shifted = ((difference & LOW) + 0x40404040U) ^ (difference & TOP);
+    constexpr std::uint32_t LOOSE_LANES = 0x01010101U * LOOSE_STEP;
+    const std::uint32_t shifted = ((difference & LOW) + LOOSE_LANES) ^ (difference & TOP);
     // At most 128: the top bit clear, or the byte 0x80.
     const std::uint32_t other = shifted ^ TOP;
     const std::uint32_t is_top = ~(((other & LOW) + LOW) | other) & TOP;

@@ -10,18 +10,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace detector {
+#include "detector/passage_side.h"
 
-// A passage's side, as count_passage weighs it: the loose reach, the
-// smooth one and the samples on it, the crossing byte's among them, and
-// whether the two samples past the crossing byte keep clear of the other
-// reading's rails.
-struct Side {
-    int reach;
-    int smooth_reach;
-    unsigned smooth_samples;
-    bool clear;
-};
+namespace detector {
 
 namespace lanes {
 
@@ -104,7 +95,7 @@ inline std::uint32_t pairs_marked(const unsigned char* p)
         const lanes::Bytes a = lanes::load(p + 16 * half);
         const lanes::Bytes b = lanes::load(p + 16 * half + 1);
         const lanes::Signed crossing = ((a ^ b) & lanes::splat(0x80)) != 0;
-        const lanes::Signed near = a - b + lanes::splat(64) <= lanes::splat(128);
+        const lanes::Signed near = a - b + lanes::splat(LOOSE_STEP) <= lanes::splat(2 * LOOSE_STEP);
         mask |= static_cast<std::uint32_t>(lanes::bits(crossing & near)) << (16 * half);
     }
     return mask;
