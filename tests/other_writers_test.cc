@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -267,18 +269,32 @@ TEST(OtherWriters, ARenameOverTheNameIsTold)
 
 // Cuts file to length once the run's first write has landed (its first
 // byte converted), while strace still holds the run in that write; sets
-// cut when it did.
+// cut when it did. It watches the file's change time, not its bytes,
+// until the write: an open of the file before then would be another
+// holder, which a run without a lease looks for in /proc and refuses. It
+// looks until the run has ended, however long the run takes to reach that
+// write on a loaded machine.
 std::thread cut_once_written(const fs::path& file, const std::string& sample, off_t length,
-                             bool& cut)
+                             bool& cut, const std::atomic<bool>& ended)
 {
-    return std::thread([&file, &sample, length, &cut] {
-        for (int tries = 0; tries < 4000 && !cut; ++tries) {
-            std::ifstream in(file, std::ios::binary);
-            const int first = in.get();
-            if (first != std::char_traits<char>::eof() && static_cast<char>(first) != sample[0])
-                cut = truncate(file.c_str(), length) == 0;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    struct stat before {};
+    const bool known = stat(file.c_str(), &before) == 0;
+    return std::thread([&file, &sample, length, &cut, &ended, known, before] {
+        while (known && !cut && !ended) {
+            struct stat now {};
+            const bool changed =
+                stat(file.c_str(), &now) == 0 && (now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                                                  now.st_mtim.tv_nsec != before.st_mtim.tv_nsec);
+            if (changed) {
+                std::ifstream in(file, std::ios::binary);
+                const int first = in.get();
+                if (first != std::char_traits<char>::eof() &&
+                    static_cast<char>(first) != sample[0]) {
+                    cut = truncate(file.c_str(), length) == 0;
+                    continue;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
 }
@@ -301,15 +317,17 @@ TEST(OtherWriters, ACutAfterTheLastWriteIsSeen)
     const fs::path tool = lease_denied(dir.path, file);
 
     bool cut = false;
-    std::thread cutter = cut_once_written(file, sample, 1000, cut);
+    std::atomic<bool> ended{false};
+    std::thread cutter = cut_once_written(file, sample, 1000, cut, ended);
     const ToolRun run =
         run_zurpa({"-qqq", "-E", LEAKS_UNCHECKED, "-o", "/dev/null", "-u", "nobody", "-e",
                    "trace=write", "-e", "inject=write:delay_exit=2000000:when=1", "-P",
                    file.string(), tool.string(), "late.raw"},
                   dir.path, {strace, {}});
+    ended = true;
     cutter.join();
 
-    ASSERT_TRUE(cut) << "the write never landed";
+    ASSERT_TRUE(cut) << "the write never landed: status " << run.status << ", " << run.out;
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "LATE.RAW      Reading... Converting... Writing... "
                        "Write error! 1000 bytes converted.\n");
@@ -338,20 +356,22 @@ TEST(OtherWriters, ACutIsSeenWithTheLengthAtTheOpenUnknown)
     const fs::path trace = dir.path / "trace";
 
     bool cut = false;
-    std::thread cutter = cut_once_written(file, sample, 100000, cut);
+    std::atomic<bool> ended{false};
+    std::thread cutter = cut_once_written(file, sample, 100000, cut, ended);
     const ToolRun run = run_zurpa(
         {"-qqq", "-E", LEAKS_UNCHECKED, "-o", trace.string(), "-u", "nobody", "-e",
          "trace=read,write,statx,fstat,newfstatat", "-e", "inject=statx:error=ENOSYS", "-e",
          "inject=fstat,newfstatat:error=EIO:when=3", "-e", "inject=write:delay_exit=2000000:when=1",
          "-P", file.string(), tool.string(), "blind.raw"},
         dir.path, {strace, {}});
+    ended = true;
     cutter.join();
 
     const std::string traced = read_file(trace);
     const std::size_t failed = traced.find("EIO (Input/output error) (INJECTED)");
     ASSERT_NE(failed, std::string::npos) << traced;
     ASSERT_LT(failed, traced.find("read(")) << "the failed fstat was not the open's";
-    ASSERT_TRUE(cut) << "the write never landed";
+    ASSERT_TRUE(cut) << "the write never landed: status " << run.status << ", " << run.out;
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.out, "BLIND.RAW     Reading... Converting... Writing... "
                        "Write error! 65535 bytes converted.\n");
