@@ -23,6 +23,23 @@ zurpa_convert_on_break:
     iretw
 )");
 
+size_t length_of(const char* text)
+{
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
+}
+
+bool append(char* buffer, size_t size, const char* text)
+{
+    size_t at = length_of(buffer);
+    while (*text != '\0' && at + 1 < size)
+        buffer[at++] = *text++;
+    buffer[at] = '\0';
+    return *text == '\0';
+}
+
 namespace {
 
 uint8_t far_byte(uint16_t segment, uint16_t offset)
@@ -46,24 +63,6 @@ uint16_t far_word(uint16_t segment, uint16_t offset)
 uint16_t near_offset(const void* at)
 {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(at));
-}
-
-size_t length_of(const char* text)
-{
-    size_t length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
-
-// Copies the text after what the buffer holds, cut to fit; false when cut.
-bool append(char* buffer, size_t size, const char* text)
-{
-    size_t at = length_of(buffer);
-    while (*text != '\0' && at + 1 < size)
-        buffer[at++] = *text++;
-    buffer[at] = '\0';
-    return *text == '\0';
 }
 
 bool ends_folder(const char* text)

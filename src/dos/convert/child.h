@@ -9,6 +9,11 @@
 // A path as DOS takes one: a drive, 64 bytes of folders, an 8.3 name.
 inline constexpr size_t PATH_BYTES = 80;
 
+// A text's length, and the text copied after what the buffer holds, cut to
+// fit (false when cut): the two string helpers both files need.
+size_t length_of(const char* text);
+bool append(char* buffer, size_t size, const char* text);
+
 // Gives DOS back all of CONVERT's memory block past its stack (function
 // 4Ah), so that the programs it runs find the rest free.
 bool release_memory();

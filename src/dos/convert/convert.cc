@@ -65,23 +65,6 @@ struct Answer {
     size_t size = 0;
 };
 
-size_t length_of(const char* text)
-{
-    size_t length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
-
-bool append(char* buffer, size_t size, const char* text)
-{
-    size_t at = length_of(buffer);
-    while (*text != '\0' && at + 1 < size)
-        buffer[at++] = *text++;
-    buffer[at] = '\0';
-    return *text == '\0';
-}
-
 void say(const char* text)
 {
     static_cast<void>(write_handle(1, text, length_of(text)));
