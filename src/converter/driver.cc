@@ -7,6 +7,7 @@
 #include "shared/console.h"
 #include "shared/display_name.h"
 #include "shared/interrupts.h"
+#include "shared/min_max.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ bool put_back(Sample& sample, const Window& window)
     if (std::fsetpos(stream, &at) != 0)
         return false;
     for (unsigned long long left = window.written - window.confirmed; left != 0;) {
-        const std::uint16_t part =
-            left < BLOCK_LIMIT ? static_cast<std::uint16_t>(left) : BLOCK_LIMIT;
+        const auto part = static_cast<std::uint16_t>(min_of<unsigned long long>(left, BLOCK_LIMIT));
         if (read_block(stream) < part || std::ferror(stream))
             return false;
         flip_sample_block(part);
@@ -110,7 +110,7 @@ Confirmed confirm_window(Sample& sample, Window& window)
 int fail_after(std::FILE* console, const char* what, const Sample& sample, Confirmed confirmed,
                const Window& window, unsigned long long known)
 {
-    const unsigned long long converted = known < window.confirmed ? known : window.confirmed;
+    const unsigned long long converted = min_of(known, window.confirmed);
     if (confirmed == Confirmed::disk_failed || block_put_back_failed(sample.stream))
         return fail_disk(console, what, converted);
     return fail(console, what, converted);
@@ -153,7 +153,7 @@ std::uint16_t write_back(Sample& sample, const std::fpos_t& start, std::uint16_t
     ends.before = sample_end(sample);
     const unsigned long long end = ends.before.at;
     const unsigned long long left = end > window.written ? end - window.written : 0;
-    const std::uint16_t room = left < count ? static_cast<std::uint16_t>(left) : count;
+    const auto room = static_cast<std::uint16_t>(min_of<unsigned long long>(left, count));
     const std::uint16_t written = write_block(sample, start, room);
     window.written += written;
     ends.after = sample_end(sample);
@@ -236,12 +236,6 @@ int convert_blocks(Sample& sample, std::FILE* console, Window& window)
     }
 }
 
-// The lesser of two byte counts (the DOS build has no <algorithm>).
-unsigned long long least(unsigned long long a, unsigned long long b)
-{
-    return a < b ? a : b;
-}
-
 } // namespace
 
 BlockVerdict judge_block(const BlockCounts& counts, const Ends& ends)
@@ -257,11 +251,11 @@ BlockVerdict judge_block(const BlockCounts& counts, const Ends& ends)
     if (ends.after.cut && ends.after.at == total && ends.before.at != ends.after.at)
         return {BlockEnd::regrown, 0};
     if (counts.written != counts.count)
-        return {BlockEnd::write_short, least(least(ends.before.at, ends.after.at), total)};
+        return {BlockEnd::write_short, min_of(min_of(ends.before.at, ends.after.at), total)};
     // A cut below the write's end is where the file ends; one past it
     // leaves all that was written.
     if (ends.after.cut)
-        return {BlockEnd::write_short, least(ends.after.at, total)};
+        return {BlockEnd::write_short, min_of(ends.after.at, total)};
     if (counts.count == BLOCK_LIMIT)
         return {BlockEnd::next, total};
     // A read that came up short before the end known (at the open, or asked

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/min_max.h"
 #include "sound_sample.h"
 #include "test_support.h"
 
@@ -43,8 +44,8 @@ const char* recognise(const std::string& file)
     FileEnds ends;
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     ends.head = bytes;
-    ends.head_size = file.size() < HEADER_HEAD_BYTES ? file.size() : HEADER_HEAD_BYTES;
-    ends.tail_size = file.size() < HEADER_TAIL_BYTES ? file.size() : HEADER_TAIL_BYTES;
+    ends.head_size = min_of(file.size(), HEADER_HEAD_BYTES);
+    ends.tail_size = min_of(file.size(), HEADER_TAIL_BYTES);
     ends.tail = bytes + file.size() - ends.tail_size;
     ends.length = file.size();
     return header_format(ends);
@@ -301,8 +302,8 @@ TEST_P(HeaderFormats, NamedByTheirStructureAndOnlyByIt)
 HeaderFound find(const std::string& file)
 {
     std::vector<unsigned char> bytes(file.begin(), file.end());
-    const std::size_t head = file.size() < HEADER_HEAD_BYTES ? file.size() : HEADER_HEAD_BYTES;
-    const std::size_t tail = file.size() < HEADER_TAIL_BYTES ? file.size() : HEADER_TAIL_BYTES;
+    const std::size_t head = min_of(file.size(), HEADER_HEAD_BYTES);
+    const std::size_t tail = min_of(file.size(), HEADER_TAIL_BYTES);
     std::vector<unsigned char> ends(bytes.begin(),
                                     bytes.begin() + static_cast<std::ptrdiff_t>(head));
     ends.insert(ends.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail), bytes.end());

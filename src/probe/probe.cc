@@ -8,6 +8,7 @@
 #include "probe/verdict_words.h"
 #include "shared/console.h"
 #include "shared/display_name.h"
+#include "shared/min_max.h"
 
 namespace {
 
@@ -216,12 +217,11 @@ bool probe_header(std::FILE* stream, unsigned long long length, unsigned char* p
     std::fpos_t start;
     if (std::fgetpos(stream, &start) != 0)
         return false;
-    std::size_t head = piece_size < HEADER_HEAD_BYTES ? piece_size : HEADER_HEAD_BYTES;
+    std::size_t head = min_of(piece_size, HEADER_HEAD_BYTES);
     if (head > length)
         head = static_cast<std::size_t>(length);
     // The tail goes after the head, in what the piece has left.
-    std::size_t tail =
-        piece_size - head < HEADER_TAIL_BYTES ? piece_size - head : HEADER_TAIL_BYTES;
+    std::size_t tail = min_of(piece_size - head, HEADER_TAIL_BYTES);
     if (tail > length)
         tail = static_cast<std::size_t>(length);
     if (std::fread(piece, 1, head, stream) != head)
@@ -261,7 +261,8 @@ bool next_piece(void* source, unsigned long long offset, unsigned long long left
         }
         s.started = true;
     }
-    const std::size_t want = left < s.piece_size ? static_cast<std::size_t>(left) : s.piece_size;
+    const std::size_t want =
+        static_cast<std::size_t>(min_of<unsigned long long>(left, s.piece_size));
     // Short only when a read failed or the file was cut short under the
     // probe: either way this file's bytes are not all known.
     if (std::fread(s.piece, 1, want, s.stream) != want)

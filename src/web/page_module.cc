@@ -11,6 +11,7 @@
 #include "formats/sample_header.h"
 #include "probe/probe.h"
 #include "probe/verdict_words.h"
+#include "shared/min_max.h"
 
 // The names the page calls, and nothing else leaves the module.
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(name)))
@@ -118,16 +119,16 @@ void wave_column(unsigned column, const unsigned char* bytes, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char byte = bytes[i];
         const auto flipped = static_cast<unsigned char>(byte ^ 0x80U);
-        low = byte < low ? byte : low;
-        high = byte > high ? byte : high;
-        flipped_low = flipped < flipped_low ? flipped : flipped_low;
-        flipped_high = flipped > flipped_high ? flipped : flipped_high;
+        low = min_of(byte, low);
+        high = max_of(byte, high);
+        flipped_low = min_of(flipped, flipped_low);
+        flipped_high = max_of(flipped, flipped_high);
     }
     unsigned char* at = wave + std::size_t{column} * 4;
-    at[0] = flipped_low < at[0] ? flipped_low : at[0];
-    at[1] = flipped_high > at[1] ? flipped_high : at[1];
-    at[2] = low < at[2] ? low : at[2];
-    at[3] = high > at[3] ? high : at[3];
+    at[0] = min_of(flipped_low, at[0]);
+    at[1] = max_of(flipped_high, at[1]);
+    at[2] = min_of(low, at[2]);
+    at[3] = max_of(high, at[3]);
 }
 
 } // namespace
@@ -171,9 +172,8 @@ PAGE_EXPORT("probe_start") void page_probe_start(double length)
 // settle the answer, its text in answer_text; -1 when the passes must.
 PAGE_EXPORT("probe_ends") int page_probe_ends(std::size_t head, std::size_t tail)
 {
-    const HeaderFound found =
-        find_header(piece, head < HEAD_SIZE ? head : HEAD_SIZE, piece + HEAD_SIZE,
-                    tail < TAIL_SIZE ? tail : TAIL_SIZE, probed_length);
+    const HeaderFound found = find_header(piece, min_of(head, HEAD_SIZE), piece + HEAD_SIZE,
+                                          min_of(tail, TAIL_SIZE), probed_length);
     if (found.format == nullptr)
         return -1;
     // The probe's line: "NAME: FORMAT file, not a raw sample", or the same
@@ -186,7 +186,7 @@ PAGE_EXPORT("probe_ends") int page_probe_ends(std::size_t head, std::size_t tail
 // The next count bytes of the pass, at the piece's start.
 PAGE_EXPORT("probe_feed") void page_probe_feed(std::size_t count)
 {
-    detector_feed(detector, piece, count < PIECE_SIZE ? count : PIECE_SIZE);
+    detector_feed(detector, piece, min_of(count, PIECE_SIZE));
 }
 
 // Ends the pass; 1 when the detector wants one more over the file.
@@ -212,7 +212,7 @@ PAGE_EXPORT("probe_unreadable") int page_probe_unreadable()
 // flip.
 PAGE_EXPORT("flip") void page_flip(std::size_t count)
 {
-    flip_block(piece, count < PIECE_SIZE ? count : PIECE_SIZE);
+    flip_block(piece, min_of(count, PIECE_SIZE));
 }
 
 // Starts a waveform of columns columns over the bytes from first up to
@@ -224,7 +224,7 @@ unsigned char* page_wave_start(double first, double last, unsigned columns)
     wave_first = whole(first);
     const unsigned long long end = whole(last);
     wave_span = end > wave_first ? end - wave_first : 0;
-    wave_columns = columns < WAVE_COLUMNS_LIMIT ? columns : WAVE_COLUMNS_LIMIT;
+    wave_columns = min_of(columns, WAVE_COLUMNS_LIMIT);
     for (unsigned column = 0; column < wave_columns; ++column) {
         unsigned char* at = wave + std::size_t{column} * 4;
         at[0] = at[2] = 255;
@@ -240,11 +240,11 @@ PAGE_EXPORT("wave_feed") void page_wave_feed(double offset, std::size_t count)
     if (wave_columns == 0 || wave_span == 0)
         return;
     unsigned long long at = whole(offset);
-    const unsigned long long end = at + (count < PIECE_SIZE ? count : PIECE_SIZE);
+    const unsigned long long end = at + min_of(count, PIECE_SIZE);
     const unsigned long long view_end = wave_first + wave_span;
     if (at < wave_first)
         at = wave_first;
-    const unsigned long long stop = end < view_end ? end : view_end;
+    const unsigned long long stop = min_of(end, view_end);
     const unsigned long long piece_start = whole(offset);
     while (at < stop) {
         // The column at holds, and where that column ends: the bytes from
@@ -253,7 +253,7 @@ PAGE_EXPORT("wave_feed") void page_wave_feed(double offset, std::size_t count)
         const auto column = static_cast<unsigned>(into * wave_columns / wave_span);
         const unsigned long long column_end =
             wave_first + ((column + 1ULL) * wave_span + wave_columns - 1) / wave_columns;
-        const unsigned long long until = column_end < stop ? column_end : stop;
+        const unsigned long long until = min_of(column_end, stop);
         wave_column(column, piece + (at - piece_start), static_cast<std::size_t>(until - at));
         at = until;
     }

@@ -5,6 +5,7 @@
 #include <stdarg.h>
 
 #include "dos.h"
+#include "shared/min_max.h"
 
 FILE zurpa_dos_stdout = {1, 1, true, false, true, 0};
 FILE zurpa_dos_stderr = {2, 2, true, false, true, 0};
@@ -210,7 +211,7 @@ size_t fread(void* buffer, size_t size, size_t count, FILE* stream)
         DosCall call;
         call.ax = 0x3F00;
         call.bx = stream->handle;
-        call.cx = static_cast<uint16_t>(left < 0xFFF0U ? left : 0xFFF0U);
+        call.cx = static_cast<uint16_t>(min_of<size_t>(left, 0xFFF0U));
         call.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer) + got);
         call = dos(call);
         if (call.failed) {
