@@ -1,5 +1,5 @@
 // The probe's pass loop on an in-memory file whose reads fail on demand.
-#include "probe/probe.h"
+#include "probe/probe_stream.h"
 
 #include <gtest/gtest.h>
 

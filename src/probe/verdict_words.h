@@ -1,9 +1,9 @@
-// What zurpa-probe says of a verdict after the name, and the status it
-// stands for: one table for the console line and for the page, so that
-// both say the same words.
+// The words of zurpa-probe's answers and the status each stands for, in
+// one table, from which answer_text.cc builds the line's text.
 #pragma once
 
-#include "probe/probe.h"
+#include "detector/detector.h"
+#include "probe/probe_status.h"
 
 // What the line says after "NAME: FORMAT file, " of a file with a header
 // that a zurpa run converted whole: the run's flip undoes itself.

@@ -9,8 +9,7 @@
 #include "converter/flip.h"
 #include "detector/detector_state.h"
 #include "formats/sample_header.h"
-#include "probe/probe.h"
-#include "probe/verdict_words.h"
+#include "probe/answer_text.h"
 #include "shared/min_max.h"
 
 // The names the page calls, and nothing else leaves the module.
@@ -40,8 +39,7 @@ unsigned long long probed_length = 0;
 CandidateCounts kept_counts[(1U << 18) + (1U << 14) + 2];
 
 // The answer's text, as zurpa-probe shows it after the name and ": ".
-constexpr std::size_t ANSWER_SIZE = 96;
-char answer_text[ANSWER_SIZE];
+char answer[ANSWER_TEXT_SIZE];
 
 // The waveform: for each column of the view, the least and the most byte
 // value read as signed and as unsigned, each as a height from 0 (the
@@ -52,54 +50,6 @@ unsigned char wave[WAVE_COLUMNS_LIMIT * 4];
 unsigned long long wave_first = 0;
 unsigned long long wave_span = 0;
 unsigned wave_columns = 0;
-
-// Appends to the answer's text; a text too long for it is cut, never run
-// past its end.
-char* put(char* at, const char* text)
-{
-    char* const end = answer_text + ANSWER_SIZE - 1;
-    while (*text != '\0' && at < end)
-        *at++ = *text++;
-    *at = '\0';
-    return at;
-}
-
-char* put_number(char* at, unsigned long long number)
-{
-    char digits[21];
-    char* first = digits + sizeof digits - 1;
-    *first = '\0';
-    do {
-        *--first = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    return put(at, first);
-}
-
-// "FIRST to byte LOW, SECOND from byte HIGH", zurpa-probe's part-way line.
-void put_part_way(const char* first, const char* second, const SampleVerdict& verdict)
-{
-    char* at = put(answer_text, first);
-    at = put(at, " to byte ");
-    at = put_number(at, verdict.low);
-    at = put(at, ", ");
-    at = put(at, second);
-    at = put(at, " from byte ");
-    put_number(at, verdict.high);
-}
-
-// The same words and status as zurpa-probe's line, from the same table.
-int answer(const SampleVerdict& verdict)
-{
-    const VerdictWords words = verdict_words(verdict);
-    if (words.second != nullptr)
-        put_part_way(words.first, words.second, verdict);
-    else if (words.reason != nullptr)
-        put(put(put(put(answer_text, words.first), " ("), words.reason), ")");
-    else
-        put(answer_text, words.first);
-    return words.status;
-}
 
 // Lengths and offsets cross from the page as doubles, exact below 2^53
 // bytes, far past any file a browser hands over.
@@ -155,7 +105,7 @@ PAGE_EXPORT("tail_size") std::size_t page_tail_size()
 
 PAGE_EXPORT("answer_text") const char* page_answer_text()
 {
-    return answer_text;
+    return answer;
 }
 
 // Starts the probe of a file of length bytes.
@@ -176,11 +126,7 @@ PAGE_EXPORT("probe_ends") int page_probe_ends(std::size_t head, std::size_t tail
                                           min_of(tail, TAIL_SIZE), probed_length);
     if (found.format == nullptr)
         return -1;
-    // The probe's line: "NAME: FORMAT file, not a raw sample", or the same
-    // with CONVERTED_HEADER.
-    char* at = put(put(answer_text, found.format), " file, ");
-    put(at, found.converted ? CONVERTED_HEADER : "not a raw sample");
-    return PROBE_HEADER;
+    return header_text(found, answer, sizeof answer);
 }
 
 // The next count bytes of the pass, at the piece's start.
@@ -198,14 +144,13 @@ PAGE_EXPORT("probe_end_pass") int page_probe_end_pass()
 // The answer after the last pass: the status, the text in answer_text.
 PAGE_EXPORT("probe_answer") int page_probe_answer()
 {
-    return answer(detector_verdict(detector));
+    return verdict_text(detector_verdict(detector), answer, sizeof answer);
 }
 
 // The answer of a file the page could not read through.
 PAGE_EXPORT("probe_unreadable") int page_probe_unreadable()
 {
-    put(answer_text, "cannot read");
-    return PROBE_CANNOT_READ;
+    return unreadable_text(answer, sizeof answer);
 }
 
 // Converts the first count bytes of the piece, in place, with zurpa's own

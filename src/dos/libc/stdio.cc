@@ -273,3 +273,19 @@ int printf(const char* pattern, ...)
     va_end(args);
     return written;
 }
+
+int snprintf(char* out, size_t size, const char* pattern, ...)
+{
+    Text text;
+    va_list args;
+    va_start(args, pattern);
+    format(text, pattern, args);
+    va_end(args);
+    if (size == 0)
+        return static_cast<int>(text.size);
+    const size_t kept = min_of(text.size, size - 1);
+    for (size_t i = 0; i < kept; ++i)
+        out[i] = text.bytes[i];
+    out[kept] = '\0';
+    return static_cast<int>(text.size);
+}
