@@ -1,5 +1,7 @@
 // zurpa's exit statuses, the same on every system; batch files and shell
-// loops tell the outcomes apart by them.
+// loops tell the outcomes apart by them. They say how a run ended, and two
+// outcomes share 3, where the probe's (probe/probe_status.h) are each one
+// answer about a file.
 #pragma once
 
 inline constexpr int STATUS_OK = 0;

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "child.h"
+#include "converter/exit_status.h"
 #include "dos.h"
 #include "dos_name.h"
+#include "probe/probe_status.h"
 
 // The refusal at the entry on a processor older than the 386, for
 // function 09h.
@@ -21,23 +23,10 @@ namespace {
 // runs.
 constexpr char ANSWER_FILE[] = "ZURPAANS.$$$";
 
+// CONVERT's own statuses.
 constexpr int STATUS_ALL_DONE = 0;
 constexpr int STATUS_FILES_LEFT = 1;
 constexpr int STATUS_STOPPED = 2;
-
-// ZPROBE's statuses.
-constexpr int PROBE_SIGNED = 0;
-constexpr int PROBE_UNSIGNED = 1;
-constexpr int PROBE_PART_WAY = 2;
-constexpr int PROBE_CANNOT_TELL = 3;
-constexpr int PROBE_HEADER = 6;
-
-// ZURPA's.
-constexpr int ZURPA_DONE = 0;
-constexpr int ZURPA_REFUSED = 3;
-constexpr int ZURPA_FAILED = 4;
-constexpr int ZURPA_OLD_PROCESSOR = 5;
-constexpr int ZURPA_DISK_FAILED = 6;
 
 struct Programs {
     char probe[PATH_BYTES] = {};
@@ -132,11 +121,11 @@ const char* probe_advice(const Answer& answer)
 // zurpa's status 6 may also be a file another program cut.
 const char* zurpa_advice(int status)
 {
-    if (status >= ZURPA_DISK_FAILED)
+    if (status >= STATUS_DISK_FAILED)
         return "the disk failed or the file was cut: restore it from its copy";
-    if (status == ZURPA_OLD_PROCESSOR)
+    if (status == STATUS_OLD_PROCESSOR)
         return "zurpa needs a 386 or later: it is untouched";
-    if (status == ZURPA_FAILED)
+    if (status == STATUS_IO_ERROR)
         return "zurpa failed: restore it from its copy";
     return "zurpa refused it: read-only, or in use?";
 }
@@ -232,12 +221,12 @@ void convert(Run& run, const char* name, const Answer& answer)
     int status = 0;
     if (!run_program(run, run.programs.zurpa, tail, 1, status))
         return;
-    if (status == ZURPA_DONE) {
+    if (status == STATUS_OK) {
         say("\r\n");
         stopped_by_break(run, name, CONVERTED);
         return;
     }
-    if (status == ZURPA_REFUSED) {
+    if (status == STATUS_NOT_FOUND) {
         Answer after;
         if (!probe(run, name, after, false))
             return;
