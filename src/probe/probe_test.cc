@@ -22,17 +22,54 @@ struct Outcome {
     SampleVerdict verdict;
 };
 
+FakeFile fake_of(const std::string& bytes)
+{
+    FakeFile file;
+    file.bytes = bytes;
+    return file;
+}
+
+// Opens the fake file as the program reads a file: each fread one read.
+std::FILE* open_unbuffered(FakeFile& file)
+{
+    std::FILE* stream = open_fake(file);
+    EXPECT_NE(stream, nullptr);
+    if (stream != nullptr)
+        static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
+    return stream;
+}
+
 Outcome probe_fake(FakeFile& file, unsigned long long length, std::size_t piece_size)
 {
     std::vector<unsigned char> piece(piece_size);
-    std::FILE* stream = open_fake(file);
-    EXPECT_NE(stream, nullptr);
-    // As the program reads: each fread one read of the file.
-    static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
+    std::FILE* stream = open_unbuffered(file);
     Outcome outcome;
     outcome.read = probe_stream(stream, length, piece.data(), piece.size(), outcome.verdict);
     std::fclose(stream);
     return outcome;
+}
+
+// The form the pass loop finds in the bytes when nothing gets in its way.
+SampleForm form_read_plainly(const std::string& bytes)
+{
+    FakeFile file = fake_of(bytes);
+    const Outcome outcome = probe_fake(file, bytes.size(), 65536);
+    EXPECT_TRUE(outcome.read);
+    return outcome.verdict.form;
+}
+
+// A fault to make in a fake file, and what it stands for.
+struct Fault {
+    const char* what;
+    std::function<void(FakeFile&)> make;
+};
+
+// A fake file of the bytes, with the fault made in it.
+FakeFile faulty_file(const std::string& bytes, const Fault& fault)
+{
+    FakeFile file = fake_of(bytes);
+    fault.make(file);
+    return file;
 }
 
 // Whatever the detector makes of the bytes, the bytes not all read are no
@@ -40,10 +77,6 @@ Outcome probe_fake(FakeFile& file, unsigned long long length, std::size_t piece_
 TEST(ProbeStream, AFileNotReadToItsLengthIsNotAnswered)
 {
     const std::string sample = sound_sample(200000);
-    struct Fault {
-        const char* what;
-        std::function<void(FakeFile&)> make;
-    };
     const std::vector<Fault> faults = {
         {"a read fails in the second block", [](FakeFile& f) { f.fail_read_at = 70000; }},
         {"a read fails at the last byte", [](FakeFile& f) { f.fail_read_at = f.bytes.size() - 1; }},
@@ -52,9 +85,7 @@ TEST(ProbeStream, AFileNotReadToItsLengthIsNotAnswered)
         {"its position cannot be told", [](FakeFile& f) { f.fail_position_query = true; }},
     };
     for (const Fault& fault : faults) {
-        FakeFile file;
-        file.bytes = sample;
-        fault.make(file);
+        FakeFile file = faulty_file(sample, fault);
         const Outcome outcome = probe_fake(file, sample.size(), 65536);
         EXPECT_FALSE(outcome.read) << fault.what;
     }
@@ -63,8 +94,7 @@ TEST(ProbeStream, AFileNotReadToItsLengthIsNotAnswered)
 // A file that grew after its length was taken is read to that length.
 TEST(ProbeStream, BytesPastTheLengthAreNotRead)
 {
-    FakeFile file;
-    file.bytes = sound_sample(100000) + std::string(100000, '\x7F');
+    FakeFile file = fake_of(sound_sample(100000) + std::string(100000, '\x7F'));
     const Outcome outcome = probe_fake(file, 100000, 65536);
     EXPECT_TRUE(outcome.read);
     EXPECT_EQ(file.pos, 100000U);
@@ -97,8 +127,7 @@ TEST(ProbeStream, EveryPieceSizeGivesTheKnownAnswer)
     for (const Case& c : cases) {
         for (std::size_t piece :
              {std::size_t{1}, PAGE - 1, BLOCK, std::size_t{65536}, c.bytes.size()}) {
-            FakeFile file;
-            file.bytes = c.bytes;
+            FakeFile file = fake_of(c.bytes);
             const Outcome outcome = probe_fake(file, c.bytes.size(), piece);
             ASSERT_TRUE(outcome.read) << c.what << ", " << piece;
             EXPECT_EQ(outcome.verdict.form, c.form) << c.what << ", " << piece;
@@ -203,16 +232,11 @@ TEST(ProbeProgress, ClockBackLongFileLongName)
 TEST(ProbeProgress, FollowsThePassLoop)
 {
     const std::string sound = sound_sample(1 << 20);
-    FakeFile plain;
-    plain.bytes = sound;
-    const Outcome expected = probe_fake(plain, sound.size(), 65536);
-    ASSERT_TRUE(expected.read);
+    const SampleForm expected = form_read_plainly(sound);
 
-    FakeFile file;
-    file.bytes = sound;
-    std::FILE* stream = open_fake(file);
+    FakeFile file = fake_of(sound);
+    std::FILE* stream = open_unbuffered(file);
     ASSERT_NE(stream, nullptr);
-    static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
     std::vector<unsigned char> piece(65536);
     ProbeProgress progress = fake_progress(0, sound.size(), "long.raw");
     fake_tick = 300;
@@ -220,7 +244,7 @@ TEST(ProbeProgress, FollowsThePassLoop)
     EXPECT_TRUE(probe_stream(stream, sound.size(), piece.data(), piece.size(), verdict, &progress));
     std::fclose(stream);
     progress_end(progress);
-    EXPECT_EQ(verdict.form, expected.verdict.form);
+    EXPECT_EQ(verdict.form, expected);
     // From the fourth piece (past a second) to the pass's end, at each
     // piece's share.
     EXPECT_EQ(fake_screen.substr(0, 28), "\rlong.raw: 25%\rlong.raw: 31%");
@@ -234,16 +258,11 @@ TEST(ProbeProgress, FollowsThePassLoop)
 TEST(ProbeHeader, ReadsBothEndsAndGoesBack)
 {
     const std::string sound = sound_sample(300000);
-    FakeFile plain;
-    plain.bytes = sound;
-    const Outcome expected = probe_fake(plain, sound.size(), 65536);
-    ASSERT_TRUE(expected.read);
+    const SampleForm expected = form_read_plainly(sound);
 
-    FakeFile file;
-    file.bytes = sound;
-    std::FILE* stream = open_fake(file);
+    FakeFile file = fake_of(sound);
+    std::FILE* stream = open_unbuffered(file);
     ASSERT_NE(stream, nullptr);
-    static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
     std::vector<unsigned char> piece(65536);
     HeaderFound found;
     found.format = "none";
@@ -255,7 +274,7 @@ TEST(ProbeHeader, ReadsBothEndsAndGoesBack)
     SampleVerdict verdict;
     EXPECT_TRUE(probe_stream(stream, sound.size(), piece.data(), piece.size(), verdict));
     std::fclose(stream);
-    EXPECT_EQ(verdict.form, expected.verdict.form);
+    EXPECT_EQ(verdict.form, expected);
 }
 
 // A gzip header with a length that fits is a format; the same bytes that
@@ -264,10 +283,6 @@ TEST(ProbeHeader, AFileNotReadToItsEndsIsNotAnswered)
 {
     const std::string gzip =
         std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + noise_sample(100000);
-    struct Fault {
-        const char* what;
-        std::function<void(FakeFile&)> make;
-    };
     const std::vector<Fault> faults = {
         {"a read fails in the head", [](FakeFile& f) { f.fail_read_at = 100; }},
         {"a read fails in the tail", [](FakeFile& f) { f.fail_read_at = f.bytes.size() - 10; }},
@@ -277,9 +292,7 @@ TEST(ProbeHeader, AFileNotReadToItsEndsIsNotAnswered)
     };
     std::vector<unsigned char> piece(16384);
     const auto read_ends = [&piece, &gzip](FakeFile& file, HeaderFound& format) {
-        std::FILE* stream = open_fake(file);
-        EXPECT_NE(stream, nullptr);
-        static_cast<void>(std::setvbuf(stream, nullptr, _IONBF, 0));
+        std::FILE* stream = open_unbuffered(file);
         const bool read = probe_header(stream, gzip.size(), piece.data(), piece.size(), format);
         std::fclose(stream);
         return read;
@@ -290,9 +303,7 @@ TEST(ProbeHeader, AFileNotReadToItsEndsIsNotAnswered)
     EXPECT_TRUE(read_ends(whole, format));
     EXPECT_STREQ(format.format, "gzip");
     for (const Fault& fault : faults) {
-        FakeFile file;
-        file.bytes = gzip;
-        fault.make(file);
+        FakeFile file = faulty_file(gzip, fault);
         EXPECT_FALSE(read_ends(file, format)) << fault.what;
     }
 }
