@@ -497,6 +497,17 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         Quiet.served.append(self.path)
 
 
+def serve_page(work, folder):
+    """Serves a copy of the page from a folder of its own under work, on a
+    free port; returns the server and the page's address."""
+    served = os.path.join(work, folder)
+    os.makedirs(served)
+    shutil.copyfile(PAGE, os.path.join(served, "zurpa.html"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=served))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/zurpa.html"
+
+
 def opfs_put(driver, name, data):
     driver.execute_async_script("""
         const [name, text, done] = arguments;
@@ -549,12 +560,7 @@ def opfs_digest(driver, name, spans):
 
 
 def http_run(folder, expected, converted, work):
-    served = os.path.join(work, "served")
-    os.makedirs(served)
-    shutil.copyfile(PAGE, os.path.join(served, "zurpa.html"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=served))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/zurpa.html"
+    server, url = serve_page(work, "served")
     driver = browser(os.path.join(work, "downloads-http"))
     try:
         load(driver, url)
@@ -643,12 +649,7 @@ def all_run(folder, expected, converted, work):
     """Converting every signed file with one click: in place where the page
     may write, as copies in one picked folder otherwise, an existing copy
     left alone, every other file left and listed with what to do."""
-    served = os.path.join(work, "served-all")
-    os.makedirs(served)
-    shutil.copyfile(PAGE, os.path.join(served, "zurpa.html"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=served))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/zurpa.html"
+    server, url = serve_page(work, "served-all")
     driver = browser(os.path.join(work, "downloads-all"))
     # In place: a signed file and one of each other answer. As copies,
     # through the file input: two signed files, one of whose copy names is
@@ -716,12 +717,7 @@ def once_run(folder, expected, converted, work):
     """A file is converted once however it is asked: picked twice for
     converting in place, clicked twice in a row, or changed after its
     probe. A header converted by mistake is restored by one more, asked."""
-    served = os.path.join(work, "served-once")
-    os.makedirs(served)
-    shutil.copyfile(PAGE, os.path.join(served, "zurpa.html"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=served))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/zurpa.html"
+    server, url = serve_page(work, "served-once")
     driver = browser(os.path.join(work, "downloads-once"))
     with open(converted["tones.s8"], "rb") as f:
         tones_converted = f.read()
