@@ -596,17 +596,19 @@ TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
     const fs::path file = dir.path / "held.raw";
     write_file(file, sample);
 
-    const RunningTool tool = start_zurpa({"held.raw"}, dir.path);
-    const std::string shown = read_until(tool, "Reading... ");
-    ToolRun ended;
-    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
-    const int other = open(file.c_str(), O_RDWR | O_NONBLOCK);
-    const int open_error = errno;
-    if (other >= 0)
-        close(other);
-    const ToolRun second = run_zurpa({"held.raw"}, dir.path);
-    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-    const ToolRun run = finish(tool, shown);
+    int other = -1;
+    int open_error = 0;
+    ToolRun second;
+    const auto meanwhile = [&] {
+        other = open(file.c_str(), O_RDWR | O_NONBLOCK);
+        open_error = errno;
+        if (other >= 0)
+            close(other);
+        second = run_zurpa({"held.raw"}, dir.path);
+    };
+    ToolRun run;
+    ASSERT_TRUE(run_holding(dir.path, "held.raw", meanwhile, run))
+        << "the run ended before it could be stopped";
 
     EXPECT_LT(other, 0) << "opened during the run";
     EXPECT_EQ(open_error, EWOULDBLOCK);

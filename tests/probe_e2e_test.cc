@@ -541,14 +541,15 @@ TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
     const fs::path file = dir.path / "held.raw";
     write_file(file, sample);
 
-    const RunningTool tool = start_zurpa({"held.raw"}, dir.path);
-    const std::string shown = read_until(tool, "Reading... ");
-    ToolRun ended;
-    ASSERT_TRUE(stop_while_running(tool, ended)) << "the run ended before it could be stopped";
-    const RunningProbe probe = start_probe({"held.raw"}, dir.path, dir.path / "probe.out");
-    const bool waited = blocked_opening(probe.pid);
-    ASSERT_EQ(kill(tool.pid, SIGCONT), 0);
-    const ToolRun run = finish(tool, shown);
+    RunningProbe probe;
+    bool waited = false;
+    const auto meanwhile = [&] {
+        probe = start_probe({"held.raw"}, dir.path, dir.path / "probe.out");
+        waited = blocked_opening(probe.pid);
+    };
+    ToolRun run;
+    ASSERT_TRUE(run_holding(dir.path, "held.raw", meanwhile, run))
+        << "the run ended before it could be stopped";
     int probe_status = 0;
     ASSERT_EQ(waitpid(probe.pid, &probe_status, 0), probe.pid);
 

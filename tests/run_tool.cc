@@ -234,6 +234,20 @@ ToolRun finish(const RunningTool& tool, std::string out_so_far)
     return run;
 }
 
+bool run_holding(const fs::path& dir, const std::string& name,
+                 const std::function<void()>& meanwhile, ToolRun& run)
+{
+    const RunningTool tool = start_zurpa({name}, dir);
+    const std::string shown = read_until(tool, "Reading... ");
+    if (!stop_while_running(tool, run))
+        return false;
+    meanwhile();
+    if (kill(tool.pid, SIGCONT) != 0)
+        throw std::runtime_error("cannot continue the tool");
+    run = finish(tool, shown);
+    return true;
+}
+
 TempDir::TempDir()
 {
     std::string pattern = (fs::temp_directory_path() / "zurpa-test-XXXXXX").string();
