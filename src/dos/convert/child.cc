@@ -42,18 +42,6 @@ bool append(char* buffer, size_t size, const char* text)
 
 namespace {
 
-uint8_t far_byte(uint16_t segment, uint16_t offset)
-{
-    uint8_t byte;
-    asm volatile("pushw %%fs\n\t"
-                 "movw %w1, %%fs\n\t"
-                 "movb %%fs:(%2), %0\n\t"
-                 "popw %%fs"
-                 : "=q"(byte)
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset)));
-    return byte;
-}
-
 uint16_t far_word(uint16_t segment, uint16_t offset)
 {
     return static_cast<uint16_t>(far_byte(segment, offset) |
@@ -424,10 +412,14 @@ uint16_t open_for_reading(const char* name)
     return call.failed ? 0 : call.ax;
 }
 
-size_t read_handle(uint16_t handle, char* bytes, size_t size)
+namespace {
+
+// A read (function 3Fh) or a write (40h) of size bytes at bytes: the two
+// take the same registers. Returns the bytes moved, 0 when the call fails.
+size_t move_bytes(uint16_t function, uint16_t handle, const char* bytes, size_t size)
 {
     DosCall call;
-    call.ax = 0x3F00;
+    call.ax = function;
     call.bx = handle;
     call.cx = static_cast<uint16_t>(size);
     call.dx = near_offset(bytes);
@@ -435,15 +427,16 @@ size_t read_handle(uint16_t handle, char* bytes, size_t size)
     return call.failed ? 0 : call.ax;
 }
 
+} // namespace
+
+size_t read_handle(uint16_t handle, char* bytes, size_t size)
+{
+    return move_bytes(0x3F00, handle, bytes, size);
+}
+
 bool write_handle(uint16_t handle, const char* bytes, size_t size)
 {
-    DosCall call;
-    call.ax = 0x4000;
-    call.bx = handle;
-    call.cx = static_cast<uint16_t>(size);
-    call.dx = near_offset(bytes);
-    call = dos(call);
-    return !call.failed && call.ax == size;
+    return move_bytes(0x4000, handle, bytes, size) == size;
 }
 
 void close_handle(uint16_t handle)

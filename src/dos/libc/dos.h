@@ -21,6 +21,20 @@ inline uint16_t program_segment()
     return segment;
 }
 
+// A byte outside the program's segment, such as in the program segment
+// prefix or the environment.
+inline uint8_t far_byte(uint16_t segment, uint16_t offset)
+{
+    uint8_t byte;
+    asm volatile("pushw %%fs\n\t"
+                 "movw %w1, %%fs\n\t"
+                 "movb %%fs:(%2), %0\n\t"
+                 "popw %%fs"
+                 : "=q"(byte)
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset)));
+    return byte;
+}
+
 // Makes the call. With ds set, DS points there for the call, so that a
 // transfer reaches memory outside the program's segment.
 inline DosCall dos(DosCall call)

@@ -110,19 +110,6 @@ constexpr int MOST_ARGUMENTS = 64;
 char command_tail[128];
 char* arguments[MOST_ARGUMENTS + 2];
 
-// A byte of the program segment prefix.
-uint8_t psp_byte(uint16_t psp, uint16_t offset)
-{
-    uint8_t byte;
-    asm volatile("pushw %%fs\n\t"
-                 "movw %w1, %%fs\n\t"
-                 "movb %%fs:(%2), %0\n\t"
-                 "popw %%fs"
-                 : "=q"(byte)
-                 : "r"(psp), "r"(static_cast<uint32_t>(offset)));
-    return byte;
-}
-
 bool is_blank(char byte)
 {
     return byte == ' ' || byte == '\t';
@@ -150,12 +137,12 @@ extern "C" [[noreturn]] void zurpa_dos_start(uint16_t psp)
     zurpa_dos_version = static_cast<uint16_t>((ax & 0xFF) << 8 | ax >> 8);
     zurpa_dos_psp = psp;
 
-    uint16_t length = psp_byte(psp, 0x80);
+    uint16_t length = far_byte(psp, 0x80);
     if (length > 127)
         length = 127;
     uint16_t used = 0;
     for (; used < length; ++used) {
-        const char byte = static_cast<char>(psp_byte(psp, static_cast<uint16_t>(0x81 + used)));
+        const char byte = static_cast<char>(far_byte(psp, static_cast<uint16_t>(0x81 + used)));
         if (byte == '\r')
             break;
         command_tail[used] = byte;
