@@ -590,11 +590,9 @@ INSTANTIATE_TEST_SUITE_P(Stopped, LeaseLost,
 // first run.
 TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
 {
-    const LeaseTimeLock default_time(false);
     TempDir dir;
     const std::string sample = signed_sample(32 << 20);
     const fs::path file = dir.path / "held.raw";
-    write_file(file, sample);
 
     int other = -1;
     int open_error = 0;
@@ -607,7 +605,7 @@ TEST(OtherWriters, OthersWaitForARunThatHoldsTheFile)
         second = run_zurpa({"held.raw"}, dir.path);
     };
     ToolRun run;
-    ASSERT_TRUE(run_holding(dir.path, "held.raw", meanwhile, run))
+    ASSERT_TRUE(run_holding(file, sample, meanwhile, run))
         << "the run ended before it could be stopped";
 
     EXPECT_LT(other, 0) << "opened during the run";

@@ -535,11 +535,9 @@ bool blocked_opening(pid_t pid)
 // answer needs the detector's decision.)
 TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
 {
-    const LeaseTimeLock default_time(false);
     TempDir dir;
     const std::string sample = sound_sample(32 << 20);
     const fs::path file = dir.path / "held.raw";
-    write_file(file, sample);
 
     RunningProbe probe;
     bool waited = false;
@@ -548,7 +546,7 @@ TEST(ProbeHeld, AFileARunHoldsIsReadOnceTheRunLetsGo)
         waited = blocked_opening(probe.pid);
     };
     ToolRun run;
-    ASSERT_TRUE(run_holding(dir.path, "held.raw", meanwhile, run))
+    ASSERT_TRUE(run_holding(file, sample, meanwhile, run))
         << "the run ended before it could be stopped";
     int probe_status = 0;
     ASSERT_EQ(waitpid(probe.pid, &probe_status, 0), probe.pid);

@@ -234,10 +234,12 @@ ToolRun finish(const RunningTool& tool, std::string out_so_far)
     return run;
 }
 
-bool run_holding(const fs::path& dir, const std::string& name,
+bool run_holding(const fs::path& file, const std::string& sample,
                  const std::function<void()>& meanwhile, ToolRun& run)
 {
-    const RunningTool tool = start_zurpa({name}, dir);
+    const LeaseTimeLock default_time(false);
+    write_file(file, sample);
+    const RunningTool tool = start_zurpa({file.filename().string()}, file.parent_path());
     const std::string shown = read_until(tool, "Reading... ");
     if (!stop_while_running(tool, run))
         return false;

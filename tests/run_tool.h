@@ -78,11 +78,12 @@ bool stop_while_running(const RunningTool& tool, ToolRun& ended);
 // Reads the rest of the output and reaps the child.
 ToolRun finish(const RunningTool& tool, std::string out_so_far);
 
-// Runs zurpa on the file named in dir, stopped once it has said "Reading...
-// ", so that meanwhile runs while the run holds the file (and its lease,
-// where it took one); then lets the run go on to its end. False when the
-// run ended before it could be stopped; run tells how it ended either way.
-bool run_holding(const std::filesystem::path& dir, const std::string& name,
+// Writes sample to file and runs zurpa on it, stopped once it has said
+// "Reading... ", so that meanwhile runs while the run holds the file (and
+// its lease, where it took one, with the lease-break-time at its default);
+// then lets the run go on to its end. False when the run ended before it
+// could be stopped; run tells how it ended either way.
+bool run_holding(const std::filesystem::path& file, const std::string& sample,
                  const std::function<void()>& meanwhile, ToolRun& run);
 
 // A fresh directory under the system's temporary directory, removed with
