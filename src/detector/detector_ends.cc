@@ -240,21 +240,37 @@ void note_hidden_cut(DetectorState& state, unsigned reading, unsigned long long 
     state.hidden_high = high;
 }
 
-// The sector ending at end, bare when it holds no passage at all: a break
-// at either of its edges keeps the reading's whole answer back. Its
-// start's edge was weighed when the sector before it ended.
-void note_bare_sector(DetectorState& state, unsigned long long end, bool bare)
+// The sector ending at end, plain when it shows neither reading by
+// itself. A power cut that left a run of sectors converted leaves, where
+// the run meets sound that was not, a break at each of its two ends (or the
+// file's end): the sectors between show the other reading by themselves
+// unless every one of them is plain. So two breaks at the edges of one run
+// of plain sectors keep the reading's whole answer back; one alone is a
+// join in the sound, which a long file holds by chance now and then. The
+// run's start edge was weighed when the sector before it ended.
+void note_plain_sector(DetectorState& state, unsigned long long end, bool plain)
 {
     const unsigned long long start = (end - 1) & ~(SECTOR - 1);
     for (unsigned reading = 0; reading < 2; ++reading) {
         const bool at_end = edge_breaks(state, end, reading);
-        if (at_end && (bare || state.last_bare))
-            note_hidden_cut(state, reading, bare ? start : start - SECTOR, end);
-        if (bare && state.edge_break[reading])
-            note_hidden_cut(state, reading, start, end);
+        if (plain && !state.last_plain) {
+            // The file's start stands for a break, marked by offset 0: no
+            // edge inside the file lies there.
+            state.run_break[reading] = start == 0 || state.edge_break[reading];
+            state.run_break_at[reading] = start;
+        }
+        // The file's end stands for a break too, but not with its start
+        // alone: a file converted whole is the other form, not a cut.
+        const bool closes = at_end || (end == state.length && state.run_break_at[reading] > 0);
+        if (plain && closes) {
+            if (state.run_break[reading])
+                note_hidden_cut(state, reading, state.run_break_at[reading], end);
+            state.run_break[reading] = true;
+            state.run_break_at[reading] = end;
+        }
         state.edge_break[reading] = at_end;
     }
-    state.last_bare = bare;
+    state.last_plain = plain;
 }
 
 // A block end inside the file: a run stopped there leaves the bytes up to

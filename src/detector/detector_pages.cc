@@ -56,7 +56,8 @@ void note_sector(DetectorState& state, unsigned long long offset)
         state.sector_firm[reading] = c.strong[reading] + c.faint[reading];
     }
     if (state.pass == 0)
-        note_bare_sector(state, offset, loose[SIGNED] == 0 && loose[UNSIGNED] == 0);
+        note_plain_sector(state, offset,
+                          loose[SIGNED] <= 2 * loose[UNSIGNED] && loose[UNSIGNED] <= 2 * loose[SIGNED]);
     for (unsigned reading = 0; reading < 2; ++reading) {
         const unsigned other = 1 - reading;
         if (state.pass == 0) {

@@ -67,7 +67,7 @@ bool no_cut_fits(const DetectorState& state, unsigned reading);
 void note_block_edge(DetectorState& state, unsigned long long offset);
 void note_hidden_cut(DetectorState& state, unsigned reading, unsigned long long low,
                      unsigned long long high);
-void note_bare_sector(DetectorState& state, unsigned long long end, bool bare);
+void note_plain_sector(DetectorState& state, unsigned long long end, bool plain);
 void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_t count);
 void weigh_end_cuts(DetectorState& state);
 

@@ -148,8 +148,13 @@ struct DetectorState {
     // and a last break, and whether a cut at one fits its whole answer.
     bool sector_shown[2] = {};
     bool bare_break[2] = {};
-    bool last_bare = false;
+    bool last_plain = false;
     bool edge_break[2] = {};
+    // For each reading, in the run of sectors that show neither reading
+    // that the last sector ends: whether a break (or the file's start) lay
+    // at one of its edges, and the last such edge.
+    bool run_break[2] = {};
+    unsigned long long run_break_at[2] = {};
     bool high_open[2] = {};
     bool break_seen[2] = {};
     bool last_break_seen[2] = {};
