@@ -751,3 +751,101 @@ TEST(Detector, APaddedClipIsItsOwnFormOrCannotTell)
 }
 
 } // namespace
+
+namespace {
+
+// Clips of the tones joined end to end, as a game's sounds lie in one
+// file: each fades out into silence (0x00) that runs on past a sector
+// edge for a few sectors, and the next opens at a loud sample right at
+// that edge. Such a join is a break at a sector's edge, as a converted run
+// leaves; a long file holds many. Clip lengths from mt19937 seeded by
+// seed, 20,000 to 60,000 bytes.
+Bytes joined_clips(std::size_t clips, unsigned seed)
+{
+    std::mt19937 random(seed); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same clips every run
+    Bytes file;
+    for (std::size_t k = 0; k < clips; ++k) {
+        const std::size_t size = 20000 + random() % 40000;
+        Bytes clip = tones(size + 400, seed + static_cast<unsigned>(k), 120.0);
+        // The first loud sample, where the clip starts.
+        std::size_t from = 0;
+        while (std::abs(static_cast<signed char>(clip[from])) < 100)
+            ++from;
+        clip.erase(clip.begin(), clip.begin() + static_cast<std::ptrdiff_t>(from));
+        clip.resize(size);
+        for (std::size_t i = 0; i < 1024; ++i) {
+            unsigned char& byte = clip[size - 1 - i];
+            byte = static_cast<unsigned char>(
+                std::lround(static_cast<double>(i) / 1024.0 * static_cast<signed char>(byte)) &
+                0xFF);
+        }
+        file.insert(file.end(), clip.begin(), clip.end());
+        const std::size_t edge = (file.size() / 512 + 1 + random() % 4) * 512;
+        file.resize(edge, 0x00);
+    }
+    return file;
+}
+
+// A stretch that never crosses either zero, quiet sound far off it (a DC
+// offset): sectors of it hold no passage, whichever form they are in.
+void put_level(Bytes& file, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i)
+        file[i] = static_cast<unsigned char>(
+            40 + std::lround(3.0 * std::sin(static_cast<double>(i) / 9.0)));
+}
+
+} // namespace
+
+// A join in the sound beside a sector with no passage is no cut: a run
+// left converted there would leave a break at both of its ends. But two
+// breaks around sectors that show no reading, or one where such sectors
+// reach the file's end, are what a power cut leaves, and keep the whole
+// answer back. Every answer must hold of every byte; the joined clips from
+// seeds 50 and 51, 12 of them (about 480 KiB).
+TEST(Detector, AJoinInTheSoundIsNoCutButAConvertedLevelIs)
+{
+    const Bytes clips = joined_clips(12, 50);
+    Bytes levelled = joined_clips(12, 51);
+    const std::size_t level = levelled.size() / 2 / 512 * 512;
+    put_level(levelled, level - 3 * 512 - 100, level + 6 * 512 + 100);
+    const std::size_t tail = levelled.size();
+    Bytes level_at_end = levelled;
+    put_level(level_at_end, tail - 8 * 512 - 100, tail);
+    const struct {
+        const char* what;
+        const Bytes* file;
+        std::size_t from; // the bytes converted
+        std::size_t to;
+        const char* answer; // in signed form; "" for any that holds
+    } cases[] = {
+        {"joined clips", &clips, 0, 0, "signed"},
+        {"joined clips, a run cut off", &clips, 0, 3 * BLOCK, "unsigned then signed"},
+        {"a level", &levelled, 0, 0, "signed"},
+        {"a level, two sectors converted", &levelled, level, level + 2 * 512, ""},
+        {"a level, its first sectors", &levelled, level - 3 * 512, level, ""},
+        {"a level at the end, its last sectors", &level_at_end, tail - 3 * 512, tail, ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool as_signed : {true, false}) {
+            Bytes file = as_signed ? *c.file : unsigned_form(*c.file);
+            std::vector<bool> truth(file.size(), as_signed);
+            convert_range(file, c.from, c.to);
+            for (std::size_t i = c.from; i < c.to; ++i)
+                truth[i] = !as_signed;
+            const SampleVerdict v = probe(file);
+            EXPECT_TRUE(claim_holds(v, truth))
+                << c.what << ": " << name(v.form) << " " << v.low << " to " << v.high;
+            std::string answer = c.answer;
+            if (!as_signed && answer == "signed")
+                answer = "unsigned";
+            if (!as_signed && answer == "unsigned then signed")
+                answer = "signed then unsigned";
+            if (!answer.empty())
+                EXPECT_EQ(name(v.form), answer) << c.what << ", signed " << as_signed;
+            else
+                EXPECT_NE(v.form, as_signed ? SampleForm::signed_form : SampleForm::unsigned_form)
+                    << c.what;
+        }
+    }
+}
