@@ -57,7 +57,8 @@ void note_sector(DetectorState& state, unsigned long long offset)
     }
     if (state.pass == 0)
         note_plain_sector(state, offset,
-                          loose[SIGNED] <= 2 * loose[UNSIGNED] && loose[UNSIGNED] <= 2 * loose[SIGNED]);
+                          loose[SIGNED] <= 2 * loose[UNSIGNED] &&
+                              loose[UNSIGNED] <= 2 * loose[SIGNED]);
     for (unsigned reading = 0; reading < 2; ++reading) {
         const unsigned other = 1 - reading;
         if (state.pass == 0) {

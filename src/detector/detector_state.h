@@ -73,8 +73,8 @@ struct DetectorState {
     unsigned long long sector_evidence[2] = {}; // loose and faint passages
     unsigned long long sector_firm[2] = {};     // strong and faint passages
     // Where the first stretch that may have been left converted unseen
-    // begins (a sector with no passage but a break at an edge, or a break
-    // at a block end) and where the last one ends.
+    // begins (a run of sectors that show neither reading between two
+    // breaks, or a break at a block end) and where the last one ends.
     unsigned long long hidden_low = 0;  // where the first such stretch begins
     unsigned long long hidden_high = 0; // where the last one ends
     // The piece being fed, for the bytes at a sector's edges.
@@ -141,9 +141,9 @@ struct DetectorState {
     // Whether every candidate's counts fitted the caller's room, so far.
     bool kept_all = true;
     // With the sectors above: whether some sector showed each reading; for
-    // each reading, whether a stretch may have been left converted unseen,
-    // whether the last sector was bare (no passage) and whether its end
-    // was a break. With the spans: whether each is still open at its high
+    // each reading, whether a stretch may have been left converted unseen;
+    // whether the last sector showed neither reading (plain), and for each
+    // reading whether its end was a break. With the spans: whether each is still open at its high
     // end. With the ends' breaks below: whether each reading has a first
     // and a last break, and whether a cut at one fits its whole answer.
     bool sector_shown[2] = {};

@@ -754,6 +754,9 @@ TEST(Detector, APaddedClipIsItsOwnFormOrCannotTell)
 
 namespace {
 
+// The disk's sector, where a power cut leaves bytes converted.
+constexpr std::size_t ONE_SECTOR = 512;
+
 // Clips of the tones joined end to end, as a game's sounds lie in one
 // file: each fades out into silence (0x00) that runs on past a sector
 // edge for a few sectors, and the next opens at a loud sample right at
@@ -780,7 +783,7 @@ Bytes joined_clips(std::size_t clips, unsigned seed)
                 0xFF);
         }
         file.insert(file.end(), clip.begin(), clip.end());
-        const std::size_t edge = (file.size() / 512 + 1 + random() % 4) * 512;
+        const std::size_t edge = (file.size() / ONE_SECTOR + 1 + random() % 4) * ONE_SECTOR;
         file.resize(edge, 0x00);
     }
     return file;
@@ -807,11 +810,11 @@ TEST(Detector, AJoinInTheSoundIsNoCutButAConvertedLevelIs)
 {
     const Bytes clips = joined_clips(12, 50);
     Bytes levelled = joined_clips(12, 51);
-    const std::size_t level = levelled.size() / 2 / 512 * 512;
-    put_level(levelled, level - 3 * 512 - 100, level + 6 * 512 + 100);
+    const std::size_t level = levelled.size() / 2 / ONE_SECTOR * ONE_SECTOR;
+    put_level(levelled, level - 3 * ONE_SECTOR - 100, level + 6 * ONE_SECTOR + 100);
     const std::size_t tail = levelled.size();
     Bytes level_at_end = levelled;
-    put_level(level_at_end, tail - 8 * 512 - 100, tail);
+    put_level(level_at_end, tail - 8 * ONE_SECTOR - 100, tail);
     const struct {
         const char* what;
         const Bytes* file;
@@ -822,9 +825,9 @@ TEST(Detector, AJoinInTheSoundIsNoCutButAConvertedLevelIs)
         {"joined clips", &clips, 0, 0, "signed"},
         {"joined clips, a run cut off", &clips, 0, 3 * BLOCK, "unsigned then signed"},
         {"a level", &levelled, 0, 0, "signed"},
-        {"a level, two sectors converted", &levelled, level, level + 2 * 512, ""},
-        {"a level, its first sectors", &levelled, level - 3 * 512, level, ""},
-        {"a level at the end, its last sectors", &level_at_end, tail - 3 * 512, tail, ""},
+        {"a level, two sectors converted", &levelled, level, level + 2 * ONE_SECTOR, ""},
+        {"a level, its first sectors", &levelled, level - 3 * ONE_SECTOR, level, ""},
+        {"a level at the end, its last sectors", &level_at_end, tail - 3 * ONE_SECTOR, tail, ""},
     };
     for (const auto& c : cases) {
         for (const bool as_signed : {true, false}) {
