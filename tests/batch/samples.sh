@@ -7,21 +7,30 @@
 # loop, CONVERT.CMD and CONVERT.EXE are held to the same words.
 #
 # The file with an IFF header and the mixed one are answered "cannot tell"
-# with a reason
-# by a probe that does not know those answers yet, and by their own answer
-# by one that does; either way the recipe must leave them untouched, and
-# list them with the advice that goes with the answer it got.
+# with a reason by a probe that does not know those answers yet, and by
+# their own answer by one that does; the half-converted one "cannot tell
+# (evidence for both forms)" now, and perhaps part-way by a later probe.
+# Either way the recipe must leave them untouched, and list them with the
+# advice that goes with the answer it got.
 
 # What the recipes say of a file they leave, by the probe's answer.
 advice_part_way='restore it from its copy, then run this again'
 advice_cannot_tell='play it both ways; convert by hand if signed'
+# Cannot tell, for the reason a part-converted file gets: converting it by
+# hand would turn the converted part back.
+advice_both_forms='parts show each form: restore it from its copy if it has one'
 advice_unreadable='could not be read: check its name'
 advice_header='use a program that reads its format'
 advice_mistake='run zurpa on it if that run ended; else restore it from its copy'
 # And by zurpa's status, for a file the probe called signed.
 advice_refused='zurpa refused it: read-only, or in use?'
 advice_failed='zurpa failed: restore it from its copy'
-advice_disk='the disk failed or the file was cut: restore it from its copy'
+# Status 6, whether the disk failed or another program may have cut the
+# file: true of both.
+advice_disk='its bytes cannot be trusted: restore it from its copy'
+# Status 4 where the name leads to another file after the run (Linux): an
+# editor's save renamed over it, which the copy would throw away.
+advice_replaced='another program replaced it during the run: probe it again'
 # zurpa ended by a signal: the Linux loop stops there.
 advice_stopped='stopped here, state unknown: probe it again'
 
@@ -29,9 +38,11 @@ samples_flip() { LC_ALL=C tr '\000-\177\200-\377' '\200-\377\000-\177'; }
 
 # signed.raw, unsigned.raw, cut.raw (a run cut off after its first block),
 # noise.raw (cannot tell), header.raw (IFF 8SVX with a short body),
-# flipped.raw (header.raw as a mistaken zurpa run leaves it), mixed.raw (a converted stretch in the middle) and locked.raw (signed;
-# the caller makes zurpa refuse it); each also as NAME.orig in the folder
-# given second, to compare with afterwards.
+# flipped.raw (header.raw as a mistaken zurpa run leaves it), mixed.raw (a
+# converted stretch in the middle), halves.raw (a gliding tone converted
+# up to its middle, where the probe finds each form in parts) and
+# locked.raw (signed; the caller makes zurpa refuse it); each also as
+# NAME.orig in the folder given second, to compare with afterwards.
 samples_make() { # folder, folder for the originals
     local to=$1 orig=$2
     mkdir -p "$to" "$orig"
@@ -59,9 +70,18 @@ samples_make() { # folder, folder for the originals
         head -c 100 "$orig/signed.orig"
     } >"$orig/header.orig"
     samples_flip <"$orig/header.orig" >"$orig/flipped.orig"
+    LC_ALL=C awk 'BEGIN { phase = 0; for (i = 0; i < 40000; i++) {
+        phase += 0.2 + 0.15 * sin(i / 933)
+        v = int(110 * (0.5 + 0.5 * sin(i / 511)) * (0.6 * sin(phase) + 0.3 * sin(2.7 * phase)))
+        printf "%c", (v + 256) % 256 } }' >"$orig/halves.signed"
+    {
+        head -c 20000 "$orig/halves.signed" | samples_flip
+        tail -c +20001 "$orig/halves.signed"
+    } >"$orig/halves.orig"
+    rm "$orig/halves.signed"
     cp "$orig/signed.orig" "$orig/locked.orig"
     local name
-    for name in signed unsigned cut mixed noise header flipped locked; do
+    for name in signed unsigned cut mixed noise header flipped halves locked; do
         cp "$orig/$name.orig" "$to/$name.raw"
     done
 }
@@ -107,10 +127,10 @@ samples_check() { # label, folder, folder of originals, output file
     done
     # Left untouched and listed with what to do.
     local want
-    local names=(cut mixed noise header flipped locked) listed=6
+    local names=(cut mixed noise header flipped halves locked) listed=7
     # Where no file can be kept from being written (DOSBox as root on a
     # file system without the immutable flag), there is none to refuse.
-    if [[ -n ${samples_no_locked:-} ]]; then names=(cut mixed noise header flipped) listed=5; fi
+    if [[ -n ${samples_no_locked:-} ]]; then names=(cut mixed noise header flipped halves) listed=6; fi
     for name in "${names[@]}"; do
         if cmp -s "$orig/$name.orig" "$dir/$name.raw"; then
             ok "$label: $name.raw untouched"
@@ -120,8 +140,9 @@ samples_check() { # label, folder, folder of originals, output file
         case $name:${answer[$name.raw]:-} in
         *:) want= ;;
         locked:*) want=$advice_refused ;;
+        *:"cannot tell (evidence for both forms)") want=$advice_both_forms ;;
         *:"cannot tell ("*")") want=$advice_cannot_tell ;;
-        cut:* | mixed:*) want=$advice_part_way ;;
+        cut:* | mixed:* | halves:*) want=$advice_part_way ;;
         header:*) want=$advice_header ;;
         flipped:*) want=$advice_mistake ;;
         *) want= ;;
