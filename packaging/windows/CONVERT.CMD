@@ -23,6 +23,8 @@ if "%~1"=="/?" goto usage
 set "zurpa_exe=%~dp0zurpa.exe"
 set "zurpa_probe=%~dp0zurpa-probe.exe"
 set "zurpa_status=0"
+rem find, not findstr, whose Wine version (8.0) finds every string.
+set "zurpa_find=%SystemRoot%\system32\find.exe"
 if not exist "%zurpa_exe%" (
     for %%p in (zurpa.exe) do set "zurpa_exe=%%~$PATH:p"
 )
@@ -40,8 +42,10 @@ rem the value of a variable again, and "call" does in Windows' cmd too,
 rem so a%OS%.raw would reach them as aWindows_NT.raw. *.raw also matches
 rem the short name of kick.raw-copy, so only a long name ending in .raw,
 rem in any case, is taken.
+set "zurpa_found="
 for %%f in (*.raw) do (
     if /i "%%~xf"==".raw" (
+        set "zurpa_found=1"
         "%zurpa_probe%" -- "%%f" >"%zurpa_answer%"
         call :probed
         if not errorlevel 1 (
@@ -50,12 +54,26 @@ for %%f in (*.raw) do (
         )
     )
 )
+if not defined zurpa_found (
+    for /f "delims=" %%d in ("%CD%") do (
+        echo CONVERT.CMD: no file ending in .raw in %%d
+    )
+)
 goto list
 rem A name typed here went through the prompt's own % expansion already.
 rem A folder gives its .raw files, as the current one does, found from
 rem inside it, since Wine's cmd (8.0) finds nothing for a quoted pattern
 rem such as "%~1\*.raw", and given to the programs by their full names.
+rem A name with * or ? in it is shown and listed, not searched: Wine's cmd
+rem finds nothing for it, and Windows' would take every name it matches,
+rem short names and names that do not end in .raw among them. "for /f" on
+rem a quoted string shows it as it is, never as a pattern.
 :named
+>"%zurpa_answer%" echo "%~1"
+"%zurpa_find%" "*" "%zurpa_answer%" >nul
+if not errorlevel 1 goto pattern
+"%zurpa_find%" "?" "%zurpa_answer%" >nul
+if not errorlevel 1 goto pattern
 if exist "%~1\*" goto folder
 for %%f in ("%~1") do (
     "%zurpa_probe%" -- "%%~f" >"%zurpa_answer%"
@@ -76,8 +94,10 @@ call :clear
 pushd "%~1" 2>nul
 if errorlevel 1 goto not_entered
 if /i "%CD%"=="%zurpa_from%" if /i not "%zurpa_into%"=="%zurpa_from%" goto not_entered
+set "zurpa_found="
 for %%f in (*.raw) do (
     if /i "%%~xf"==".raw" (
+        set "zurpa_found=1"
         "%zurpa_probe%" -- "%%~ff" >"%zurpa_answer%"
         call :probed
         if not errorlevel 1 (
@@ -87,6 +107,18 @@ for %%f in (*.raw) do (
     )
 )
 popd
+if not defined zurpa_found (
+    for /f "delims=" %%d in ("%~1") do (
+        echo CONVERT.CMD: no file ending in .raw in %%d
+    )
+)
+goto next
+:pattern
+for /f "delims=" %%d in ("%~1") do (
+    echo %%d: a pattern, not a name
+    >>"%zurpa_left%" echo %%d: a pattern, not a name
+)
+>>"%zurpa_left%" echo   name its folder, or each file
 goto next
 :not_entered
 for %%d in ("%~1") do (
@@ -150,9 +182,8 @@ exit /b 1
 rem Status 6 is also a file that a zurpa run converted whole by mistake,
 rem left too: one more run restores it only if that run ended, which only
 rem its user knows. No Windows name holds the colon of the probe's words.
-rem find, not findstr, whose Wine version (8.0) finds every string.
 :header
-"%SystemRoot%\system32\find.exe" ", converted by mistake:" "%zurpa_answer%" >nul
+"%zurpa_find%" ", converted by mistake:" "%zurpa_answer%" >nul
 if errorlevel 1 goto not_raw
 call :leave "run zurpa on it if that run ended; else restore it from its copy"
 exit /b 1
@@ -162,7 +193,14 @@ exit /b 1
 :unreadable
 call :leave "could not be read: check its name"
 exit /b 1
+rem Cannot tell, because parts show each form, as in a file converted in
+rem part: converting it by hand would turn the converted part back.
 :cannot_tell
+"%zurpa_find%" ": cannot tell (evidence for both forms)" "%zurpa_answer%" >nul
+if errorlevel 1 goto play_it
+call :leave "parts show each form: restore it from its copy if it has one"
+exit /b 1
+:play_it
 call :leave "play it both ways; convert by hand if signed"
 exit /b 1
 :part_way
@@ -182,7 +220,7 @@ if errorlevel 1 goto refused
 echo.
 goto :eof
 :disk_failed
-call :note "the disk failed or the file was cut: restore it from its copy"
+call :note "its bytes cannot be trusted: restore it from its copy"
 goto :eof
 :failed
 call :note "zurpa failed: restore it from its copy"
