@@ -362,35 +362,69 @@ bool is_folder(const char* name)
     return has_attributes(name, attributes) && (attributes & FOLDER_ATTRIBUTE) != 0;
 }
 
-Matches for_each_match(const char* pattern, void (*each)(const char* name, void* context),
-                       void* context)
+namespace {
+
+// The names that match the pattern, past the first skipped of them, as
+// many as found_names holds. more: some were left for a later pass.
+struct NamePass {
+    size_t used = 0;  // bytes of found_names taken
+    size_t names = 0; // names read
+    bool more = false;
+};
+
+NamePass read_names(const char* pattern, size_t skipped)
 {
-    Matches matches;
+    NamePass pass;
     DosCall area;
     area.ax = 0x1A00;
     area.dx = near_offset(&find_area);
     dos(area);
-    size_t used = 0;
     DosCall find;
     find.ax = 0x4E00;
     find.cx = 0; // files, read-only ones too; no folders, hidden or system files
     find.dx = near_offset(pattern);
+    size_t seen = 0;
     for (find = dos(find); !find.failed; find = dos(find)) {
-        const size_t length = length_of(find_area.name) + 1;
-        if (used + length > sizeof found_names) {
-            matches.full = true;
-            break;
+        if (seen++ >= skipped) {
+            const size_t length = length_of(find_area.name) + 1;
+            if (pass.used + length > sizeof found_names) {
+                pass.more = true;
+                break;
+            }
+            for (size_t i = 0; i < length; ++i)
+                found_names[pass.used + i] = find_area.name[i];
+            pass.used += length;
+            ++pass.names;
         }
-        for (size_t i = 0; i < length; ++i)
-            found_names[used + i] = find_area.name[i];
-        used += length;
-        ++matches.count;
         find = DosCall{};
         find.ax = 0x4F00;
     }
-    for (size_t at = 0; at < used; at += length_of(found_names + at) + 1)
-        each(found_names + at, context);
-    return matches;
+    return pass;
+}
+
+} // namespace
+
+// A search is read whole before the first call, since the calls start
+// programs that move the search's place; where more match than
+// found_names holds, the search starts again after the calls and passes
+// over the names already called. The order does not change meanwhile:
+// the programs write files in place, and the answer file, created once
+// and removed only at the end, can only add a name, which is then called
+// twice, never one left out.
+size_t for_each_match(const char* pattern, bool (*each)(const char* name, void* context),
+                      void* context)
+{
+    size_t called = 0;
+    for (;;) {
+        const NamePass pass = read_names(pattern, called);
+        for (size_t at = 0; at < pass.used; at += length_of(found_names + at) + 1) {
+            ++called;
+            if (!each(found_names + at, context))
+                return called;
+        }
+        if (!pass.more || pass.names == 0)
+            return called;
+    }
 }
 
 uint16_t create_file(const char* name)

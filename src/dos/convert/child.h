@@ -45,17 +45,12 @@ const char* load_error_text(uint16_t error);
 // or one whose attributes say so (function 4300h).
 bool is_folder(const char* name);
 
-struct Matches {
-    size_t count = 0;  // the names found and called
-    bool full = false; // more matched than the list of names holds
-};
-
 // Calls the function with each file name that matches the pattern
-// (functions 1Ah, 4Eh, 4Fh), read-only ones among them. All the names are
-// read before the first call, since the calls start programs that may
-// move the search's place.
-Matches for_each_match(const char* pattern, void (*each)(const char* name, void* context),
-                       void* context);
+// (functions 1Ah, 4Eh, 4Fh), read-only ones among them, until it returns
+// false; returns how many calls it made. Any number of names: they are
+// read a few thousand at a time.
+size_t for_each_match(const char* pattern, bool (*each)(const char* name, void* context),
+                      void* context);
 
 // Opening, reading, writing and deleting the probe's answer file. The
 // create empties a file that is there already.

@@ -85,6 +85,10 @@ constexpr char PROBED[] = "is probed, the files after it left as they were";
 constexpr char CONVERTED_BY_MISTAKE[] =
     ", converted by mistake: run zurpa on it once more to restore it\r\n";
 
+// How it ends, after the name, for a file whose parts show each form, as
+// one converted in part does.
+constexpr char BOTH_FORMS[] = ": cannot tell (evidence for both forms)\r\n";
+
 bool ends_with(const char* text, size_t size, const char* end)
 {
     const size_t end_size = length_of(end);
@@ -100,13 +104,16 @@ bool ends_with(const char* text, size_t size, const char* end)
 // What the recipes say of a file they leave, by the probe's answer; by
 // zurpa's status for one that the probe called signed. A file converted
 // by mistake is left too: one more run restores it only if that run
-// ended, which only its user knows.
+// ended, which only its user knows. Converting by hand a file whose parts
+// show each form would turn its converted part back.
 const char* probe_advice(const Answer& answer)
 {
     switch (answer.status) {
     case PROBE_PART_WAY:
         return "restore it from its copy, then run this again";
     case PROBE_CANNOT_TELL:
+        if (ends_with(answer.line, answer.size, BOTH_FORMS))
+            return "parts show each form: restore it from its copy if it has one";
         return "play it both ways; convert by hand if signed";
     case PROBE_HEADER:
         if (ends_with(answer.line, answer.size, CONVERTED_BY_MISTAKE))
@@ -118,11 +125,12 @@ const char* probe_advice(const Answer& answer)
 }
 
 // On DOS only the disk can fail; the words are the other systems', where
-// zurpa's status 6 may also be a file another program cut.
+// zurpa's status 6 may also be a file another program cut, and are true
+// of both.
 const char* zurpa_advice(int status)
 {
     if (status >= STATUS_DISK_FAILED)
-        return "the disk failed or the file was cut: restore it from its copy";
+        return "its bytes cannot be trusted: restore it from its copy";
     if (status == STATUS_OLD_PROCESSOR)
         return "zurpa needs a 386 or later: it is untouched";
     if (status == STATUS_IO_ERROR)
@@ -261,15 +269,17 @@ void convert_file(Run& run, const char* name)
     stopped_by_break(run, name, PROBED);
 }
 
-void convert_found(const char* name, void* context)
+// False once the run has stopped: no more names are wanted.
+bool convert_found(const char* name, void* context)
 {
     Run& run = *static_cast<Run*>(context);
     char path[PATH_BYTES] = {};
     if (!append(path, sizeof path, run.folder) || !append(path, sizeof path, name)) {
         std::printf("CONVERT: %s%s: the name is too long for DOS.\n", run.folder, name);
-        return;
+        return !run.stopped;
     }
     convert_file(run, path);
+    return !run.stopped;
 }
 
 bool has_wildcard(const char* name)
@@ -295,12 +305,8 @@ void convert_matches(Run& run, const char* pattern)
     }
     folder[end] = '\0';
     run.folder = folder;
-    const Matches matches = for_each_match(pattern, convert_found, &run);
-    if (matches.count == 0)
+    if (for_each_match(pattern, convert_found, &run) == 0 && !run.stopped)
         std::printf("No file matches %s.\n", pattern);
-    if (matches.full)
-        std::printf("CONVERT: more files match %s than it can hold: name fewer at a time.\n",
-                    pattern);
 }
 
 // A name that DOS would cut to 8.3 leads to another file or folder than
