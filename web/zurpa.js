@@ -475,6 +475,12 @@ function convertedByMistake(row) {
     return row.status === HEADER && row.answer.includes("converted by mistake");
 }
 
+// Cannot tell because parts show each form, as a file converted in part
+// does: converting it would turn the converted part back.
+function bothForms(row) {
+    return row.status === CANNOT_TELL && row.answer.endsWith("(evidence for both forms)");
+}
+
 function updateConvert(row) {
     const e = row.element;
     const button = $(".convert", e);
@@ -510,8 +516,12 @@ function updateConvert(row) {
             button.textContent = "Convert anyway";
             reason = allowed
                 ? "Every byte will gain 128: a signed sample becomes unsigned, an unsigned one signed."
-                : "The probe cannot tell this file's form. Look at the waveform and listen to " +
-                  "both readings; if you are sure, tick the box to convert it anyway.";
+                : bothForms(row)
+                  ? "Parts of this file show each form, as in a file converted in part: " +
+                    "converting it would turn the converted part back. Restore it from its " +
+                    "copy if it has one."
+                  : "The probe cannot tell this file's form. Look at the waveform and listen to " +
+                    "both readings; if you are sure, tick the box to convert it anyway.";
             break;
         case PART_WAY:
             reason =
@@ -846,7 +856,9 @@ function showStill(converted) {
         if (converted.has(row)) continue;
         let what = convertedByMistake(row)
             ? "converted by mistake: convert it once more to restore it, or restore it from its copy if that conversion was cut off"
-            : STILL_WHAT[row.status];
+            : bothForms(row)
+              ? "parts show each form: restore it from its copy if it has one"
+              : STILL_WHAT[row.status];
         if (row.status === SIGNED || (row.status === UNSIGNED && row.tried)) {
             what = $(".result", row.element).textContent || "not converted";
         } else if (row.status === UNSIGNED) {

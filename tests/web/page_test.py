@@ -67,6 +67,18 @@ def sound(size):
     return bytes(out)
 
 
+def gliding(size):
+    """A tone gliding up and down under a swell, signed, as the batch
+    recipes' samples make it: converted up to its middle, the probe finds
+    each form in parts of it."""
+    out = bytearray(size)
+    phase = 0.0
+    for i in range(size):
+        phase += 0.2 + 0.15 * math.sin(i / 933)
+        out[i] = int(110 * (0.5 + 0.5 * math.sin(i / 511)) * (0.6 * math.sin(phase) + 0.3 * math.sin(2.7 * phase))) & 0xFF
+    return bytes(out)
+
+
 def noise(size):
     out = bytearray(size)
     state = 12345
@@ -120,6 +132,7 @@ COPY_NAMES = {
     "KICK": "KICK-unsigned",
     "LOUD.S8": "LOUD.U8",
     "noise.raw": "noise-flipped.raw",
+    "halves.raw": "halves-flipped.raw",
     "empty.raw": "empty-flipped.raw",
     "large.raw": "large-unsigned.raw",  # mostly a hole: signed by its sound
 }
@@ -147,6 +160,7 @@ def make_files(folder):
         "turned-back.raw": back,
         "mixed.raw": mixed,
         "noise.raw": noise(100000),
+        "halves.raw": flip(gliding(40000)[:20000]) + gliding(40000)[20000:],
         "empty.raw": b"",
         "KICK": tones[:BLOCK],  # an Amiga name: no ending
         "LOUD.S8": tones[BLOCK : 2 * BLOCK],
@@ -396,6 +410,10 @@ def file_run(folder, expected, names, converted, work):
             else:
                 check(not row["button"] and row["why"].startswith("Not converted"),
                       f"file://: {name} is not converted, and the row says why", row["why"])
+        halves = rows.get("halves.raw")
+        if halves and halves["answer"] == "cannot tell (evidence for both forms)":
+            check("Restore it from its copy" in halves["why"] and "tick the box" not in halves["why"],
+                  "file://: halves.raw, each form in parts: told to restore it, not to convert it", halves["why"])
         large = rows.get("large.raw")
         if large:
             check(not large["button"] and "up to 268,435,456 bytes" in large["why"],
@@ -654,7 +672,7 @@ def all_run(folder, expected, converted, work):
     # In place: a signed file and one of each other answer. As copies,
     # through the file input: two signed files, one of whose copy names is
     # already taken in the folder picked.
-    in_place = ["ping.s8", "tones.u8", "noise.raw", "cut-off.raw", "voice.wav"]
+    in_place = ["ping.s8", "tones.u8", "noise.raw", "cut-off.raw", "voice.wav", "halves.raw"]
     copies = ["tones.s8", "KICK"]
     taken = b"a file of the user's own"
     try:
@@ -684,7 +702,7 @@ def all_run(folder, expected, converted, work):
         WebDriverWait(driver, 120).until(lambda d: result.text != "")
         rows_done(driver, len(in_place) + len(copies), 60)
         shot(driver, "all.png", driver.find_element(By.ID, "all"))
-        check(result.text == "Converted 2 of 3 signed files; 4 files still to decide.", "all: the summary", result.text)
+        check(result.text == "Converted 2 of 3 signed files; 5 files still to decide.", "all: the summary", result.text)
         with open(converted["ping.s8"], "rb") as f:
             check(opfs_get(driver, "ping.s8") == f.read(), "all: ping.s8, signed, converted where it lies as zurpa does")
         for name in in_place[1:]:
@@ -697,6 +715,9 @@ def all_run(folder, expected, converted, work):
             return [...document.querySelectorAll('#still > li')].map((li) => li.innerText);""")
         wants = {
             "noise.raw": "play it both ways",
+            "halves.raw": ("parts show each form: restore it from its copy"
+                           if expected["halves.raw"][0] == "cannot tell (evidence for both forms)"
+                           else "restore it from its copy"),
             "cut-off.raw": "restore it from its copy",
             "voice.wav": "use a program that reads its format",
             "KICK": "already in that folder",
