@@ -64,6 +64,11 @@ struct DetectorState {
     // two values, dither between -1 and 0, could be a clean rail buzz.
     unsigned long long quiet_lead_end[2] = {};    // once the opening one has ended
     unsigned long long quiet_trail_start[2] = {}; // where the closing one begins so far
+    // For each reading, where the stretch that closes the file with every
+    // byte within 16 of its zero begins so far, and the values it holds
+    // (bit v + 16 for value v).
+    unsigned long long hush_trail_start[2] = {};
+    unsigned hush_trail_values[2] = {};
 
     // The sectors, the disk's unit: a power cut can leave any of them
     // converted. The evidence for each reading (its strong and faint
@@ -75,8 +80,9 @@ struct DetectorState {
     // Where the first stretch that may have been left converted unseen
     // begins (a run of sectors that show neither reading between two
     // breaks, or a break at a block end) and where the last one ends.
-    unsigned long long hidden_low = 0;  // where the first such stretch begins
-    unsigned long long hidden_high = 0; // where the last one ends
+    unsigned long long hidden_low = 0;       // where the first such stretch begins
+    unsigned long long hidden_high = 0;      // where the last one ends
+    unsigned long long run_break_at[2] = {}; // see run_break below
     // The piece being fed, for the bytes at a sector's edges.
     const unsigned char* piece = nullptr;
     unsigned long long piece_start = 0;
@@ -152,9 +158,8 @@ struct DetectorState {
     bool edge_break[2] = {};
     // For each reading, in the run of sectors that show neither reading
     // that the last sector ends: whether a break (or the file's start) lay
-    // at one of its edges, and the last such edge.
+    // at one of its edges (the last such edge is run_break_at).
     bool run_break[2] = {};
-    unsigned long long run_break_at[2] = {};
     bool high_open[2] = {};
     bool break_seen[2] = {};
     bool last_break_seen[2] = {};

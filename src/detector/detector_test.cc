@@ -852,3 +852,62 @@ TEST(Detector, AJoinInTheSoundIsNoCutButAConvertedLevelIs)
         }
     }
 }
+
+// A pause at the end of a long file, too quiet for a passage, agrees with
+// the rest when it goes through the file's zero: in the other reading it
+// would step between the rails. A two-value buzz there, a level off to
+// one side, or the pause converted may be what a run that stopped at the
+// last block end left, and keep the whole answer back.
+TEST(Detector, APauseTooQuietForAPassageAgreesWhereItCrossesZero)
+{
+    const Bytes sound = tones(BLOCK * 4, 8);
+    Bytes pause(160);
+    Bytes buzz(160);
+    Bytes level(160);
+    for (std::size_t i = 0; i < pause.size(); ++i) {
+        const double wave = std::sin(static_cast<double>(i) / 6.0);
+        // -1 to 1, and once up to 6: no side below zero reaches far
+        // enough for a passage, and the bump takes it past the silence.
+        long value = std::lround(1.4 * wave);
+        if (i >= 60 && i < 100)
+            value = std::max(
+                value,
+                std::lround(6.0 * std::sin(std::numbers::pi * static_cast<double>(i - 60) / 40.0)));
+        pause[i] = static_cast<unsigned char>(value & 0xFF);
+        buzz[i] = i % 2 == 0 ? 0x00 : 0xFF;
+        level[i] = static_cast<unsigned char>(std::lround(6.0 + 4.0 * wave));
+    }
+    const struct {
+        const char* what;
+        const Bytes* tail;
+        bool converted;
+        const char* answer; // in signed form; "" for any that holds
+    } cases[] = {
+        {"a pause through zero", &pause, false, "signed"},
+        {"the pause converted", &pause, true, ""},
+        {"a buzz of -1 and 0", &buzz, false, "cannot tell"},
+        {"a level off zero", &level, false, "cannot tell"},
+    };
+    for (const auto& c : cases) {
+        for (const bool as_signed : {true, false}) {
+            Bytes file = sound;
+            file.insert(file.end(), c.tail->begin(), c.tail->end());
+            std::vector<bool> truth(file.size(), as_signed);
+            if (!as_signed)
+                file = unsigned_form(file);
+            if (c.converted) {
+                convert_range(file, sound.size(), file.size());
+                for (std::size_t i = sound.size(); i < file.size(); ++i)
+                    truth[i] = !as_signed;
+            }
+            const SampleVerdict v = probe(file);
+            EXPECT_TRUE(claim_holds(v, truth)) << c.what << ": " << name(v.form);
+            std::string answer = c.answer;
+            if (!as_signed && answer == "signed")
+                answer = "unsigned";
+            if (!answer.empty()) {
+                EXPECT_EQ(name(v.form), answer) << c.what << ", signed " << as_signed;
+            }
+        }
+    }
+}
