@@ -457,19 +457,26 @@ void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t co
 }
 
 // Notes, for each reading, the stretch that closes the file with every
-// byte within 16 of that reading's zero, and the values it holds.
+// byte within 16 of that reading's zero, and the values it holds. Only
+// the file's last block is looked at, so that quiet music costs no time
+// on the way: a longer stretch is taken to begin where that block does,
+// which excuses fewer cuts, never more.
 void note_hush(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
+    const unsigned long long window = state.length > BLOCK ? state.length - BLOCK : 0;
+    if (state.fed + count <= window)
+        return;
+    const std::size_t from = state.fed >= window ? 0 : static_cast<std::size_t>(window - state.fed);
     for (unsigned reading = 0; reading < 2; ++reading) {
         unsigned values = 0;
         std::size_t run = count;
-        for (; run > 0; --run) {
+        for (; run > from; --run) {
             const unsigned bit = hush_bit(bytes[run - 1], reading);
             if (bit == 0)
                 break;
             values |= bit;
         }
-        if (run > 0) {
+        if (run > from || state.fed <= window) {
             state.hush_trail_start[reading] = state.fed + run;
             state.hush_trail_values[reading] = 0;
         }
