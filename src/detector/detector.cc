@@ -2,6 +2,7 @@
 // scanned, and each pass ended at the file's end.
 
 #include "detector/detector_parts.h"
+#include "shared/min_max.h"
 
 #include <cstddef>
 
@@ -86,7 +87,7 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     // and the start of this piece, side by side.
     // Zeroed, so that the analyzer sees no byte past size read unwritten.
     unsigned char joined[sizeof state.tail + HEAD] = {};
-    const std::size_t head = count < HEAD ? count : HEAD;
+    const std::size_t head = min_of<std::size_t>(count, HEAD);
     std::size_t size = 0;
     for (unsigned i = 0; i < state.tail_length; ++i)
         joined[size++] = state.tail[i];

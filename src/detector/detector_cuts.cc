@@ -3,6 +3,7 @@
 // them to place a cut.
 
 #include "detector/detector_parts.h"
+#include "shared/min_max.h"
 
 namespace detector {
 
@@ -36,9 +37,8 @@ void merge(ExcessRange& range, const ExcessRange& other)
 // candidates for a cut, but each sector's evidence is noted there.
 unsigned long long next_candidate(const DetectorState& state)
 {
-    const unsigned long long unit =
-        state.next_page < state.next_block ? state.next_page : state.next_block;
-    return state.next_sector < unit ? state.next_sector : unit;
+    const unsigned long long unit = min_of(state.next_page, state.next_block);
+    return min_of(state.next_sector, unit);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "byte_lanes.h"
 #include "detector/detector_parts.h"
+#include "shared/min_max.h"
 
 #include <cstddef>
 
@@ -87,9 +88,9 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
 
     const auto before = static_cast<unsigned char>(window[i] ^ flip);
     const auto after = static_cast<unsigned char>(window[i + 1] ^ flip);
-    const std::size_t room_before = i < SIDE - 1 ? i : SIDE - 1;
+    const std::size_t room_before = min_of<std::size_t>(i, SIDE - 1);
     const std::size_t left_after = size - (i + 2);
-    const std::size_t room_after = left_after < SIDE - 1 ? left_after : SIDE - 1;
+    const std::size_t room_after = min_of<std::size_t>(left_after, SIDE - 1);
     const int first[2] = {byte_distance(before), byte_distance(after)};
     Side sides[2];
     measure_sides(sides, window, i, size, room_before, room_after, flip, first);
@@ -102,15 +103,14 @@ void count_passage(PassageCounts& counts, const unsigned char* window, std::size
             ++counts.loose[reading];
         return;
     }
-    const int weaker = sides[0].reach < sides[1].reach ? sides[0].reach : sides[1].reach;
+    const int weaker = min_of(sides[0].reach, sides[1].reach);
     if (step <= FAINT_STEP && weaker >= FAINT_REACH &&
         (sides[0].smooth_reach > first[0] || sides[1].smooth_reach > first[1]))
         ++counts.faint[reading];
     if (weaker < LOOSE_REACH)
         return;
     ++counts.loose[reading];
-    const int smooth_weaker = sides[0].smooth_reach < sides[1].smooth_reach ? sides[0].smooth_reach
-                                                                            : sides[1].smooth_reach;
+    const int smooth_weaker = min_of(sides[0].smooth_reach, sides[1].smooth_reach);
     if (step <= STRONG_STEP && sides[0].smooth_samples >= 2 && sides[1].smooth_samples >= 2 &&
         smooth_weaker >= STRONG_REACH && smooth_weaker >= step && sides[0].clear && sides[1].clear)
         ++counts.strong[reading];

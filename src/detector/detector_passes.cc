@@ -2,6 +2,7 @@
 // stream, the tests over bytes in memory.
 
 #include "detector/detector_state.h"
+#include "shared/min_max.h"
 
 #include <cstddef>
 
@@ -35,7 +36,7 @@ bool next_held(void* source, unsigned long long offset, unsigned long long left,
 {
     const auto& held = *static_cast<const HeldBytes*>(source);
     bytes = held.bytes + offset;
-    count = left < held.piece ? static_cast<std::size_t>(left) : held.piece;
+    count = static_cast<std::size_t>(min_of<unsigned long long>(left, held.piece));
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "byte_lanes.h"
 #include "detector/detector_parts.h"
+#include "shared/min_max.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +65,7 @@ void keep_counts(DetectorState& state)
                                              now.loose[r] - then.loose[r],
                                              now.faint[r] - then.faint[r]};
         for (const unsigned long long m : moved)
-            widest = m > widest ? m : widest;
+            widest = max_of(m, widest);
         entry.strong[r] = static_cast<unsigned short>(moved[0]);
         entry.loose[r] = static_cast<unsigned short>(moved[1]);
         entry.faint[r] = static_cast<unsigned short>(moved[2]);
@@ -125,7 +126,7 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
             reach_and_keep(state, candidate);
             continue;
         }
-        const unsigned long long stop = candidate < end ? candidate : end;
+        const unsigned long long stop = min_of(candidate, end);
         const auto last = static_cast<std::size_t>(stop - start);
         // A pair is looked at when the top bits differ and the two bytes lie
         // at most a loose step apart around the circle. The test runs
@@ -135,7 +136,7 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         // visited out of order, which the counts do not mind.
         for (auto base = static_cast<std::size_t>(state.next_pair - start); base < last;
              base += 32) {
-            const std::size_t n = last - base < 32 ? last - base : 32;
+            const std::size_t n = min_of<std::size_t>(last - base, 32);
             std::uint32_t mask = n == 32 && base + 33 <= size ? pairs_marked(window + base)
                                                               : some_pairs(window + base, n);
             while (mask != 0) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "sample_data.h"
+#include "shared/min_max.h"
 #include "shared/write_units.h"
 #include "test_support.h"
 
@@ -38,7 +39,7 @@ bool next_piece(void* source, unsigned long long offset, unsigned long long left
         pieces.next = 0;
     const std::size_t size = (*pieces.sizes)[pieces.next++ % pieces.sizes->size()];
     bytes = pieces.bytes->data() + offset;
-    count = size < left ? size : static_cast<std::size_t>(left);
+    count = static_cast<std::size_t>(min_of<unsigned long long>(size, left));
     return true;
 }
 

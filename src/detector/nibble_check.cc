@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shared/min_max.h"
+
 namespace {
 
 constexpr unsigned long long ALL_BELOW = 65536; // bytes counted each, then every SAMPLE-th
@@ -85,7 +87,7 @@ bool nibbles_alike(const NibbleCounts& counts)
     // Converted, the codes' top nibbles move by 8.
     const unsigned long long same = difference(counts, 0);
     const unsigned long long moved = difference(counts, 8);
-    const unsigned long long d = same < moved ? same : moved;
+    const unsigned long long d = min_of(same, moved);
     // d * d would overflow only far past any alike d.
     return d < (1ULL << 32) && d * d <= SPREAD * counts.bytes;
 }

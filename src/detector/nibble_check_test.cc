@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/min_max.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -40,8 +42,7 @@ bool alike(const Bytes& bytes, std::size_t piece)
 {
     NibbleCounts counts;
     for (std::size_t at = 0; at < bytes.size(); at += piece)
-        nibbles_feed(counts, at, bytes.data() + at,
-                     bytes.size() - at < piece ? bytes.size() - at : piece);
+        nibbles_feed(counts, at, bytes.data() + at, min_of<std::size_t>(bytes.size() - at, piece));
     return nibbles_alike(counts);
 }
 

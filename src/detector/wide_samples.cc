@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "shared/min_max.h"
+
 namespace {
 
 // A phase whose mean step reaches this is noise-like: independent,
@@ -68,7 +70,7 @@ std::size_t add_rows(WideSamples& wide, const unsigned char* bytes, std::size_t 
             }
             const std::size_t whole = (count - i) / ROW;
             const std::size_t skip = wide.rows < FULL ? 1 : SPARSE;
-            i += ROW * (skip < whole ? skip : whole);
+            i += ROW * min_of<std::size_t>(skip, whole);
             ++wide.rows;
         }
         for (unsigned w = 0; w < WIDTHS; ++w) {
@@ -140,7 +142,7 @@ void add_sign_pairs(WideSamples& wide, const unsigned char* bytes, std::size_t c
         if (offset >= SIGN_ALL) {
             const auto into = static_cast<std::size_t>(offset & (SIGN_EVERY - 1));
             if (into >= SIGN_RUN) {
-                const std::size_t skip = SIGN_EVERY - into < left ? SIGN_EVERY - into : left;
+                const std::size_t skip = min_of<std::size_t>(SIGN_EVERY - into, left);
                 i += skip;
                 offset += skip;
                 wide.sign_last_taken = false;
@@ -200,13 +202,13 @@ void wide_samples_feed(WideSamples& wide, const unsigned char* bytes, std::size_
     for (; i < count; ++i)
         add_byte(wide, bytes, i);
     // Keep the last three bytes seen.
-    const std::size_t keep = count < 3 ? count : 3;
+    const std::size_t keep = min_of<std::size_t>(count, 3);
     for (std::size_t k = count - keep; k < count; ++k) {
         wide.last[0] = wide.last[1];
         wide.last[1] = wide.last[2];
         wide.last[2] = bytes[k];
     }
-    wide.seen = wide.seen + keep < 3 ? wide.seen + static_cast<unsigned>(keep) : 3;
+    wide.seen = static_cast<unsigned>(min_of<std::size_t>(wide.seen + keep, 3));
     add_sign_pairs(wide, bytes, count);
 }
 

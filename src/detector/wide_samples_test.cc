@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/min_max.h"
 #include "sox_bytes.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST(WideSamples, PiecesOfAnySizeSumTheSameSteps)
         WideSamples wide;
         for (std::size_t at = 0; at < bytes.size(); at += piece)
             wide_samples_feed(wide, bytes.data() + at,
-                              piece < bytes.size() - at ? piece : bytes.size() - at);
+                              min_of<std::size_t>(piece, bytes.size() - at));
         for (std::size_t w = 0; w < 2; ++w) {
             for (std::size_t p = 0; p < w + 2; ++p) {
                 EXPECT_EQ(wide.steps[w][p], steps[w][p]) << "pieces of " << piece;
@@ -133,7 +134,7 @@ TEST(WideSamples, PiecesOfAnySizeTakeTheSameSignPairs)
         WideSamples wide;
         for (std::size_t at = 0; at < bytes.size(); at += piece)
             wide_samples_feed(wide, bytes.data() + at,
-                              piece < bytes.size() - at ? piece : bytes.size() - at);
+                              min_of<std::size_t>(piece, bytes.size() - at));
         for (unsigned phase = 0; phase < 2; ++phase) {
             EXPECT_EQ(wide.sign_pairs[phase], whole.sign_pairs[phase]) << "pieces of " << piece;
             EXPECT_EQ(wide.sign_equal[phase], whole.sign_equal[phase]) << "pieces of " << piece;
