@@ -39,9 +39,15 @@ inline int distance(int value)
     return value >= 0 ? value + 1 : -value;
 }
 
-// detector_passage.cc: the geometry of one passage through zero.
+// detector_passage.cc: the geometry of one passage through zero, and of
+// those of the pairs from `from` up to (not including) `last` in a window of
+// size bytes that holds every byte they look at. Chunks (byte_lanes.h)
+// keeps what one stretch of the window worked out for the next.
+struct Chunks;
 void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
                    std::size_t size);
+void count_stretch(PassageCounts& counts, Chunks& chunks, const unsigned char* window,
+                   std::size_t size, std::size_t from, std::size_t last);
 
 // detector_scan.cc: the pairs worth a look, found without branches; each
 // candidate reached with what the first pass keeps of it, and the second

@@ -7,6 +7,7 @@
 #include "shared/min_max.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace detector {
 
@@ -26,94 +27,148 @@ constexpr int LOOSE_REACH = 4;
 constexpr int FAINT_STEP = 16;
 constexpr int FAINT_REACH = 2;
 
-// A byte's distance from a reading's zero once the reading's flip is
-// applied: 0x00 to 0x7F lie 1 to 128 above it, 0x80 to 0xFF 128 to 1 below.
-int byte_distance(unsigned char flipped)
+// The bit of a mask that stands for pair q, as pairs_marked places it.
+unsigned bit_of_pair(std::size_t q)
 {
-    return flipped < 0x80 ? flipped + 1 : 256 - flipped;
+    for (unsigned bit = 0;; ++bit)
+        if (pair_of_bit(bit) == q)
+            return bit;
 }
 
-// Both sides of the pair at i: each runs away from zero for up to room
-// samples while they keep the crossing byte's sign and do not come closer
-// to zero. Its loose reach takes any move; its strong one ends at the
-// first move larger than a strong step, so that a jump between rails is no
-// smooth passage. Sound of the other form driven into clipping jumps from
-// rail to rail and rings or dithers there between jumps: read this way,
-// each jump is a small step through zero whose sides fall back to zero, or
-// over it, within a sample or two; so a strong passage also wants the two
-// samples past each crossing byte to keep its sign more than 1 from zero. The system's byte tests
-// may read a few bytes past those a side looks at; near the window's ends the bytes go into a
-// padded copy first.
-void measure_sides(Side (&sides)[2], const unsigned char* window, std::size_t i, std::size_t size,
-                   std::size_t room_before, std::size_t room_after, unsigned char flip,
-                   const int (&first)[2])
+// The same as pairs_marked for the first n < 32 pairs, one at a time.
+std::uint32_t some_pairs(const unsigned char* p, std::size_t n)
 {
-    // The system's byte tests may read a few bytes past those a side looks
-    // at; near the window's ends the bytes go into a padded copy first.
-    if (i >= SIDE_READ_BEFORE && size - i >= SIDE_READ_AFTER) {
-        sides[0] = side_before(window, i, room_before, flip, first[0]);
-        sides[1] = side_after(window, i, room_after, flip, first[1]);
-        return;
+    std::uint32_t mask = 0;
+    for (std::size_t q = 0; q < n; ++q) {
+        const unsigned a = p[q];
+        const unsigned b = p[q + 1];
+        const unsigned crossing = (a ^ b) >> 7 & 1U;
+        const unsigned near = ((a - b + LOOSE_STEP) & 0xFFU) <= 2 * LOOSE_STEP ? 1U : 0U;
+        mask |= static_cast<std::uint32_t>(crossing & near) << bit_of_pair(q);
     }
-    unsigned char padded[2 * SIDE + 4] = {};
-    const std::size_t at = SIDE_READ_BEFORE;
-    for (std::size_t k = i - room_before; k < i + 2 + room_after; ++k)
-        padded[at + k - i] = window[k];
-    sides[0] = side_before(padded, at, room_before, flip, first[0]);
-    sides[1] = side_after(padded, at, room_after, flip, first[1]);
+    return mask;
+}
+
+// count_one's tally of the passages at a pair: one field for each count,
+// and a bit for the unsigned zero. The tallies of up to 32 pairs add into
+// one without a carry between fields.
+constexpr unsigned FAINT_AT = 0;
+constexpr unsigned LOOSE_AT = 6;
+constexpr unsigned STRONG_AT = 12;
+constexpr unsigned UNSIGNED_AT = 18;
+constexpr std::uint32_t FIELD = 0x3F;
+
+// The index of the lowest bit set in a mask that is not 0, by a de Bruijn
+// sequence: the lowest bit alone, times the sequence, leaves a distinct
+// value in the top five bits.
+unsigned lowest_bit(std::uint32_t mask)
+{
+    static constexpr unsigned char index[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+    const std::uint32_t lowest = mask & (~mask + 1U);
+    return index[static_cast<std::uint32_t>(lowest * 0x077CB531U) >> 27];
+}
+
+// Looks at the pair window[i], window[i + 1], whose top bits differ and
+// which lie at most a loose step apart around the circle, so that one of
+// the two readings passes through its zero there. The chunk is the one
+// for the 32 pairs that hold it.
+//
+// Each side runs away from zero for up to SIDE - 1 samples while they keep
+// the crossing byte's sign and do not come closer to zero. Its loose reach
+// takes any move; its strong one ends at the first move larger than a
+// strong step, so that a jump between rails is no smooth passage. Sound of
+// the other form driven into clipping jumps from rail to rail and rings or
+// dithers there between jumps: read this way, each jump is a small step
+// through zero whose sides fall back to zero, or over it, within a sample
+// or two; so a strong passage also wants the two samples past each
+// crossing byte to keep its sign more than 1 from zero.
+std::uint32_t count_one(const Chunk& chunk, const unsigned char* window, std::size_t i,
+                        std::size_t size)
+{
+    int step = sample(window[i], 0) - sample(window[i + 1], 0);
+    step = step < 0 ? -step : step;
+    // The top bits differ, so the two readings' steps add up to 256.
+    const bool as_unsigned = step > LOOSE_STEP;
+    const unsigned reading = as_unsigned ? UNSIGNED : SIGNED;
+    const auto flip = static_cast<unsigned char>(as_unsigned ? 0x80 : 0);
+    step = as_unsigned ? 256 - step : step;
+
+    const std::size_t left_after = size - (i + 2);
+    const std::size_t room_before = min_of<std::size_t>(i, SIDE - 1);
+    const std::size_t room_after = min_of<std::size_t>(left_after, SIDE - 1);
+    const Side sides[2] = {side_before(chunk, window, i, room_before, reading, flip),
+                           side_after(chunk, window, i, room_after, reading, flip)};
+    // Every test is worked out with no branch: which of them a pair passes
+    // is as random as the sound.
+    const int weaker = min_of(sides[0].reach, sides[1].reach);
+    const int smooth_weaker = min_of(sides[0].smooth_reach, sides[1].smooth_reach);
+    const bool faint =
+        (step <= FAINT_STEP) & (weaker >= FAINT_REACH) & (sides[0].rises | sides[1].rises);
+    // The smooth reach never passes the loose one, so a strong passage is
+    // a loose one too.
+    const bool strong = (step <= STRONG_STEP) & (sides[0].smooth_samples >= 2) &
+                        (sides[1].smooth_samples >= 2) & (smooth_weaker >= STRONG_REACH) &
+                        (smooth_weaker >= step) & sides[0].clear & sides[1].clear;
+    const bool loose = weaker >= LOOSE_REACH;
+    const std::uint32_t tally = std::uint32_t{faint} << FAINT_AT |
+                                std::uint32_t{loose} << LOOSE_AT |
+                                std::uint32_t{strong} << STRONG_AT;
+    return as_unsigned ? tally | std::uint32_t{1} << UNSIGNED_AT : tally;
+}
+
+// Adds tallies of count_one's for one reading to the counts.
+void add_tally(PassageCounts& counts, unsigned reading, std::uint32_t tally)
+{
+    counts.faint[reading] += tally >> FAINT_AT & FIELD;
+    counts.loose[reading] += tally >> LOOSE_AT & FIELD;
+    counts.strong[reading] += tally >> STRONG_AT & FIELD;
 }
 
 } // namespace
 
-// Looks at the pair window[i], window[i + 1], whose top bits differ and
-// which lie at most a loose step apart around the circle, so that one of
-// the two readings passes through its zero there. The window holds every
-// byte the passage may look at: up to SIDE - 1 before i, unless the window
-// starts at the file's start, and up to SIDE after i, unless it ends at
-// the file's end.
+// The window holds every byte a passage may look at: up to SIDE - 1
+// before i, unless the window starts at the file's start, and up to SIDE
+// after i, unless it ends at the file's end.
 void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
                    std::size_t size)
 {
-    int step = sample(window[i], 0) - sample(window[i + 1], 0);
-    if (step < 0)
-        step = -step;
-    // The top bits differ, so the two readings' steps add up to 256.
-    unsigned reading = SIGNED;
-    unsigned char flip = 0;
-    if (step > LOOSE_STEP) {
-        step = 256 - step;
-        reading = UNSIGNED;
-        flip = 0x80;
-    }
+    Chunks chunks;
+    const std::uint32_t tally = count_one(chunk_at(chunks, window, i, size), window, i, size);
+    add_tally(counts, tally >> UNSIGNED_AT, tally & ~(std::uint32_t{1} << UNSIGNED_AT));
+}
 
-    const auto before = static_cast<unsigned char>(window[i] ^ flip);
-    const auto after = static_cast<unsigned char>(window[i + 1] ^ flip);
-    const std::size_t room_before = min_of<std::size_t>(i, SIDE - 1);
-    const std::size_t left_after = size - (i + 2);
-    const std::size_t room_after = min_of<std::size_t>(left_after, SIDE - 1);
-    const int first[2] = {byte_distance(before), byte_distance(after)};
-    Side sides[2];
-    measure_sides(sides, window, i, size, room_before, room_after, flip, first);
-    // Most pairs in noise can only be loose passages: the step is too large
-    // for a faint one, and a strong one needs each side's next sample to
-    // move smoothly away from zero.
-    if (step > FAINT_STEP &&
-        (step > STRONG_STEP || sides[0].smooth_samples < 2 || sides[1].smooth_samples < 2)) {
-        if (sides[0].reach >= LOOSE_REACH && sides[1].reach >= LOOSE_REACH)
-            ++counts.loose[reading];
-        return;
+// A pair is looked at when the top bits differ and the two bytes lie at
+// most a loose step apart around the circle. The test runs without
+// branches over 32 pairs at a time, into a mask; only the pairs it marks
+// are visited, so noise, which marks every fourth pair at random, costs no
+// mispredicted branch per byte. They are visited out of order, which the
+// counts do not mind.
+void count_stretch(PassageCounts& counts, Chunks& chunks, const unsigned char* window,
+                   std::size_t size, std::size_t from, std::size_t last)
+{
+    std::uint32_t tally[2] = {};
+    for (std::size_t base = from; base < last; base += 32) {
+        const std::size_t n = min_of<std::size_t>(last - base, 32);
+        std::uint32_t mask = n == 32 && base + 33 <= size ? pairs_marked(window + base)
+                                                          : some_pairs(window + base, n);
+        if (mask == 0)
+            continue;
+        const Chunk chunk = chunk_at(chunks, window, base, size);
+        while (mask != 0) {
+            const std::size_t i = base + pair_of_bit(lowest_bit(mask));
+            const std::uint32_t one = count_one(chunk, window, i, size);
+            const bool as_unsigned = (one >> UNSIGNED_AT) != 0;
+            tally[0] += as_unsigned ? 0 : one;
+            tally[1] += as_unsigned ? one & ~(std::uint32_t{1} << UNSIGNED_AT) : 0;
+            mask &= mask - 1;
+        }
+        // Each field holds up to 63: empty them before 32 more pairs.
+        add_tally(counts, SIGNED, tally[0]);
+        add_tally(counts, UNSIGNED, tally[1]);
+        tally[0] = tally[1] = 0;
     }
-    const int weaker = min_of(sides[0].reach, sides[1].reach);
-    if (step <= FAINT_STEP && weaker >= FAINT_REACH &&
-        (sides[0].smooth_reach > first[0] || sides[1].smooth_reach > first[1]))
-        ++counts.faint[reading];
-    if (weaker < LOOSE_REACH)
-        return;
-    ++counts.loose[reading];
-    const int smooth_weaker = min_of(sides[0].smooth_reach, sides[1].smooth_reach);
-    if (step <= STRONG_STEP && sides[0].smooth_samples >= 2 && sides[1].smooth_samples >= 2 &&
-        smooth_weaker >= STRONG_REACH && smooth_weaker >= step && sides[0].clear && sides[1].clear)
-        ++counts.strong[reading];
 }
 
 } // namespace detector

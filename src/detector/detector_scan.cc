@@ -12,44 +12,6 @@ namespace detector {
 
 namespace {
 
-// The bit of a mask that stands for pair q, as pairs_marked places it.
-unsigned bit_of_pair(std::size_t q)
-{
-    for (unsigned bit = 0;; ++bit)
-        if (pair_of_bit(bit) == q)
-            return bit;
-}
-
-// The same as pairs_marked for the first n < 32 pairs, one at a time.
-std::uint32_t some_pairs(const unsigned char* p, std::size_t n)
-{
-    std::uint32_t mask = 0;
-    for (std::size_t q = 0; q < n; ++q) {
-        const unsigned a = p[q];
-        const unsigned b = p[q + 1];
-        const unsigned crossing = (a ^ b) >> 7 & 1U;
-        const unsigned near = ((a - b + LOOSE_STEP) & 0xFFU) <= 2 * LOOSE_STEP ? 1U : 0U;
-        mask |= static_cast<std::uint32_t>(crossing & near) << bit_of_pair(q);
-    }
-    return mask;
-}
-
-// The index of the lowest bit set in a mask that is not 0, by a de Bruijn
-// sequence: the lowest bit alone, times the sequence, leaves a distinct
-// value in the top five bits.
-unsigned lowest_bit(std::uint32_t mask)
-{
-    static constexpr unsigned char index[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
-                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
-                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
-    const std::uint32_t lowest = mask & (~mask + 1U);
-    return index[static_cast<std::uint32_t>(lowest * 0x077CB531U) >> 27];
-}
-
-} // namespace
-
-namespace {
-
 // Keeps the counts since the candidate kept last, in the first pass, while
 // there is room and each fits its field.
 void keep_counts(DetectorState& state)
@@ -120,6 +82,7 @@ bool replay_pass(DetectorState& state)
 void scan(DetectorState& state, const unsigned char* window, std::size_t size,
           unsigned long long start, unsigned long long end)
 {
+    Chunks chunks;
     while (state.next_pair < end) {
         const unsigned long long candidate = next_candidate(state);
         if (candidate <= state.next_pair) {
@@ -128,22 +91,8 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         }
         const unsigned long long stop = min_of(candidate, end);
         const auto last = static_cast<std::size_t>(stop - start);
-        // A pair is looked at when the top bits differ and the two bytes lie
-        // at most a loose step apart around the circle. The test runs
-        // without branches over 32 pairs at a time, into a mask; only the
-        // pairs it marks are visited, so noise, which marks every fourth
-        // pair at random, costs no mispredicted branch per byte. They are
-        // visited out of order, which the counts do not mind.
-        for (auto base = static_cast<std::size_t>(state.next_pair - start); base < last;
-             base += 32) {
-            const std::size_t n = min_of<std::size_t>(last - base, 32);
-            std::uint32_t mask = n == 32 && base + 33 <= size ? pairs_marked(window + base)
-                                                              : some_pairs(window + base, n);
-            while (mask != 0) {
-                count_passage(state.counts, window, base + pair_of_bit(lowest_bit(mask)), size);
-                mask &= mask - 1;
-            }
-        }
+        count_stretch(state.counts, chunks, window, size,
+                      static_cast<std::size_t>(state.next_pair - start), last);
         state.next_pair = stop;
     }
 }

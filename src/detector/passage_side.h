@@ -11,14 +11,16 @@ constexpr int LOOSE_STEP = 64;
 static_assert(LOOSE_STEP > 0 && 2 * LOOSE_STEP <= 128);
 
 // A passage's side, as count_passage weighs it: the loose reach, the
-// smooth one and the samples on it, the crossing byte's among them, and
+// smooth one and the samples on it, the crossing byte's among them,
 // whether the two samples past the crossing byte keep clear of the other
-// reading's rails.
+// reading's rails, and whether the smooth reach passes the crossing
+// byte's.
 struct Side {
     int reach;
     int smooth_reach;
     unsigned smooth_samples;
     bool clear;
+    bool rises;
 };
 
 } // namespace detector

@@ -53,9 +53,10 @@ inline int byte_distance(unsigned char flipped)
 // the crossing's sign and do not come closer to zero; its smooth part ends
 // at the first move larger than a strong step.
 inline Side walk(const unsigned char* p, std::ptrdiff_t stride, std::size_t count,
-                 unsigned char flip, unsigned char crossing, int first)
+                 unsigned char flip, unsigned char crossing)
 {
-    Side side = {first, first, 1, false};
+    const int first = byte_distance(crossing);
+    Side side = {first, first, 1, false, false};
     // The rail clearance: the first two samples keep the sign, more than 1
     // from zero. Folded to the crossing's side, the byte lies in 0x01 to 0x7F.
     const auto fold = static_cast<unsigned char>(flip ^ ((crossing & 0x80) != 0 ? 0xFF : 0x00));
@@ -74,6 +75,7 @@ inline Side walk(const unsigned char* p, std::ptrdiff_t stride, std::size_t coun
             ++side.smooth_samples;
         }
     }
+    side.rises = side.smooth_reach > first;
     return side;
 }
 
@@ -96,26 +98,33 @@ inline std::size_t pair_of_bit(unsigned bit)
     return 4 * std::size_t{bit & 7U} + (bit >> 3);
 }
 
-// The side before the pair at i, running back from window[i - 1] over room
-// (at most 15) samples. flip: the reading's; first: the crossing byte's
-// distance from zero.
-inline Side side_before(const unsigned char* window, std::size_t i, std::size_t room,
-                        unsigned char flip, int first)
+// What the sides of the passages among 32 pairs share: nothing here,
+// where each side is walked by itself.
+struct Chunk {};
+struct Chunks {};
+
+inline Chunk chunk_at(Chunks& /*chunks*/, const unsigned char* /*window*/, std::size_t /*base*/,
+                      std::size_t /*size*/)
 {
-    return lanes::walk(window + i - 1, -1, room, flip, static_cast<unsigned char>(window[i] ^ flip),
-                       first);
+    return {};
+}
+
+// The side before the pair at i, running back from window[i - 1] over room
+// (at most 15) samples, in reading (flip is its). A side with no sample
+// past the crossing byte reaches that byte's distance from zero.
+inline Side side_before(const Chunk& /*chunk*/, const unsigned char* window, std::size_t i,
+                        std::size_t room, unsigned /*reading*/, unsigned char flip)
+{
+    return lanes::walk(window + i - 1, -1, room, flip,
+                       static_cast<unsigned char>(window[i] ^ flip));
 }
 
 // The side after the pair at i, running on from window[i + 2].
-inline Side side_after(const unsigned char* window, std::size_t i, std::size_t room,
-                       unsigned char flip, int first)
+inline Side side_after(const Chunk& /*chunk*/, const unsigned char* window, std::size_t i,
+                       std::size_t room, unsigned /*reading*/, unsigned char flip)
 {
     return lanes::walk(window + i + 2, 1, room, flip,
-                       static_cast<unsigned char>(window[i + 1] ^ flip), first);
+                       static_cast<unsigned char>(window[i + 1] ^ flip));
 }
-
-// Bytes a side may read past those it looks at: none.
-constexpr std::size_t SIDE_READ_BEFORE = 0;
-constexpr std::size_t SIDE_READ_AFTER = 0;
 
 } // namespace detector

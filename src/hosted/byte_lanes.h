@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "detector/passage_side.h"
+#include "shared/min_max.h"
 
 namespace detector {
 
@@ -56,32 +57,7 @@ inline Bytes distances(Bytes flipped)
     return (flipped ^ below) + 1;
 }
 
-// The lane masks of one side: the samples that keep the crossing's sign
-// and do not come closer to zero than the one before them, those among
-// them that move by at most a strong step, and those that keep the sign
-// and lie more than 1 from zero (the rail clearance).
-struct Masks {
-    unsigned away;
-    unsigned smooth;
-    unsigned clear;
-    Bytes distance;
-};
-
 constexpr unsigned char STRONG = 48;
-
-// here: the 16 bytes of the side, prior: for each, the byte before it on
-// the way out from the crossing.
-inline Masks masks(Bytes here, Bytes prior, unsigned char flip, unsigned char crossing)
-{
-    const Bytes f = splat(flip);
-    const Bytes d = distances(here ^ f);
-    const Bytes before = distances(prior ^ f);
-    const Signed same = ((here ^ f ^ splat(crossing)) & splat(0x80)) == 0;
-    const Signed away = same & (d >= before);
-    const Signed smooth = away & (d - before <= splat(STRONG));
-    const Signed clear = same & (d >= splat(2));
-    return {bits(away), bits(smooth), bits(clear), d};
-}
 
 } // namespace lanes
 
@@ -107,51 +83,180 @@ inline std::size_t pair_of_bit(unsigned bit)
     return bit;
 }
 
-// The side before the pair at i, running back from window[i - 1], over room
-// (at most 15) samples; window[i - 16] to window[i] are there to read.
-// flip: the reading's; first: the crossing byte's distance from zero.
-inline Side side_before(const unsigned char* window, std::size_t i, std::size_t room,
-                        unsigned char flip, int first)
+// What the sides of the passages over one window look at, worked out 32
+// pairs (a block) at a time, each block once, as bits: bit k of a block's
+// word for the pair (or byte) k places into it. The last four blocks are
+// kept, block q in slot (q - anchor) / 32 % 4, each word twice (at its slot
+// and four on), so that the words of any block and the next read as one
+// 64-bit word; the bytes' distances from each reading's zero lie in a ring,
+// block q's from 32 times its slot on. Within a pair whose bytes share
+// their top bit, a byte lies farther from the signed zero exactly where it
+// lies closer to the unsigned one: a side that runs away from zero in one
+// reading runs towards it in the other. Left unset until chunk_at fills
+// it.
+struct Chunks {
+    enum Test : unsigned {
+        FARTHER,        // same top bit, the second no closer to the signed zero
+        CLOSER,         // same top bit, the second no farther from it
+        SMOOTH_FARTHER, // FARTHER, by at most a strong step
+        SMOOTH_CLOSER,  // CLOSER, by at most a strong step
+        SAME,           // the two bytes share their top bit
+        CLEAR,          // the byte lies more than 1 from the signed zero
+        CLEAR_UNSIGNED, // from the unsigned one
+        TESTS
+    };
+    std::ptrdiff_t at = -1; // where the last chunk's pairs began, or -1
+    std::ptrdiff_t anchor = 0;
+    std::uint32_t word[TESTS][8];
+    unsigned char distance[2][128];
+};
+
+// The 32 pairs from at on, in the block in slot of chunks.
+struct Chunk {
+    const Chunks* chunks;
+    std::ptrdiff_t at;
+    unsigned slot;
+};
+
+namespace lanes {
+
+// The block of the 32 pairs at p (33 bytes there to read) into slot.
+inline void fill_block(Chunks& chunks, const unsigned char* p, unsigned slot)
 {
-    // Lane k holds window[i - 16 + k]; the way out runs from lane 15 down.
-    const unsigned char crossing = static_cast<unsigned char>(window[i] ^ flip);
-    const lanes::Masks m =
-        lanes::masks(lanes::load(window + i - 16), lanes::load(window + i - 15), flip, crossing);
-    const unsigned room_lanes = (0xFFFFU << (16 - room)) & 0xFFFFU;
-    const auto away =
-        static_cast<unsigned>(std::countl_one(static_cast<std::uint16_t>(m.away & room_lanes)));
-    const auto smooth =
-        static_cast<unsigned>(std::countl_one(static_cast<std::uint16_t>(m.smooth & room_lanes)));
-    Side side = {first, first, 1 + smooth, room >= 2 && (m.clear >> 14U) == 3U};
-    if (away > 0)
-        side.reach = m.distance[16 - away];
-    if (smooth > 0)
-        side.smooth_reach = m.distance[16 - smooth];
-    return side;
+    std::uint32_t word[Chunks::TESTS] = {};
+    for (std::size_t lane = 0; lane < 2; ++lane) {
+        const Bytes a = load(p + 16 * lane);
+        const Bytes b = load(p + 16 * lane + 1);
+        const Bytes da = distances(a);
+        const Bytes db = distances(b);
+        const Bytes ua = distances(a ^ splat(0x80));
+        const Signed same = ((a ^ b) & splat(0x80)) == 0;
+        const Signed up = same & (db >= da);
+        const Signed down = same & (da >= db);
+        const Signed small = a - b + splat(STRONG) <= splat(static_cast<unsigned char>(2 * STRONG));
+        const auto at = static_cast<unsigned>(16 * lane);
+        word[Chunks::FARTHER] |= bits(up) << at;
+        word[Chunks::CLOSER] |= bits(down) << at;
+        word[Chunks::SMOOTH_FARTHER] |= bits(up & small) << at;
+        word[Chunks::SMOOTH_CLOSER] |= bits(down & small) << at;
+        word[Chunks::SAME] |= bits(same) << at;
+        word[Chunks::CLEAR] |= bits(da >= splat(2)) << at;
+        word[Chunks::CLEAR_UNSIGNED] |= bits(ua >= splat(2)) << at;
+        const std::size_t from = std::size_t{32} * slot + at;
+        std::memcpy(chunks.distance[0] + from, &da, sizeof da);
+        std::memcpy(chunks.distance[1] + from, &ua, sizeof ua);
+    }
+    for (unsigned test = 0; test < Chunks::TESTS; ++test)
+        chunks.word[test][slot] = chunks.word[test][slot + 4] = word[test];
 }
 
-// The side after the pair at i, running on from window[i + 2]; window[i + 1]
-// to window[i + 17] are there to read.
-inline Side side_after(const unsigned char* window, std::size_t i, std::size_t room,
-                       unsigned char flip, int first)
+// The block of the 32 pairs from p on in a window of size bytes. Near the
+// window's ends its bytes go into a padded copy first; the sides never look
+// at the padding, which lies past their room.
+inline void block_at(Chunks& chunks, const unsigned char* window, std::ptrdiff_t p,
+                     std::size_t size, unsigned slot)
 {
-    // Lane k holds window[i + 2 + k]; the way out runs from lane 0 up.
-    const unsigned char crossing = static_cast<unsigned char>(window[i + 1] ^ flip);
-    const lanes::Masks m =
-        lanes::masks(lanes::load(window + i + 2), lanes::load(window + i + 1), flip, crossing);
-    const unsigned room_lanes = (1U << room) - 1U;
-    const auto away = static_cast<unsigned>(std::countr_one(m.away & room_lanes));
-    const auto smooth = static_cast<unsigned>(std::countr_one(m.smooth & room_lanes));
-    Side side = {first, first, 1 + smooth, room >= 2 && (m.clear & 3U) == 3U};
-    if (away > 0)
-        side.reach = m.distance[away - 1];
-    if (smooth > 0)
-        side.smooth_reach = m.distance[smooth - 1];
-    return side;
+    constexpr std::ptrdiff_t BYTES = 33;
+    const auto end = static_cast<std::ptrdiff_t>(size);
+    if (p >= 0 && end - p >= BYTES) {
+        fill_block(chunks, window + p, slot);
+        return;
+    }
+    unsigned char padded[BYTES] = {};
+    for (std::ptrdiff_t k = max_of<std::ptrdiff_t>(p, 0); k < end && k < p + BYTES; ++k)
+        padded[k - p] = window[k];
+    fill_block(chunks, padded, slot);
 }
 
-// Bytes a side may read past those it looks at, for the window's padding.
-constexpr std::size_t SIDE_READ_BEFORE = 16;
-constexpr std::size_t SIDE_READ_AFTER = 18;
+// The words of the block in slot and the next, as one.
+inline std::uint64_t words(const Chunks& chunks, unsigned test, unsigned slot)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t both;
+        std::memcpy(&both, &chunks.word[test][slot], sizeof both);
+        return both;
+    }
+    return std::uint64_t{chunks.word[test][slot]} | std::uint64_t{chunks.word[test][slot + 1]}
+                                                        << 32;
+}
+
+// How many of the bits from the top down are ones, at most limit (15 or
+// less): a zero bit placed at the limit stops the count there.
+inline unsigned top_ones(std::uint64_t bits, std::size_t limit)
+{
+    return static_cast<unsigned>(__builtin_clzll(~bits | (std::uint64_t{1} << (63 - limit))));
+}
+
+// The same from the bottom up.
+inline unsigned bottom_ones(std::uint64_t bits, std::size_t limit)
+{
+    return static_cast<unsigned>(__builtin_ctzll(~bits | (std::uint64_t{1} << limit)));
+}
+
+} // namespace lanes
+
+// The chunk for the 32 pairs from base on in a window of size bytes, with
+// the blocks before and after it worked out.
+inline Chunk chunk_at(Chunks& chunks, const unsigned char* window, std::size_t base,
+                      std::size_t size)
+{
+    const auto p = static_cast<std::ptrdiff_t>(base);
+    // The blocks from high on are still to be worked out.
+    std::ptrdiff_t high = chunks.at + 64;
+    if (chunks.at < 0 || p <= chunks.at || ((p - chunks.anchor) & 31) != 0) {
+        chunks.anchor = p - 32;
+        high = p - 32;
+    }
+    const auto slot = [&chunks](std::ptrdiff_t q) {
+        return (static_cast<unsigned>(q - chunks.anchor) >> 5) & 3U;
+    };
+    for (std::ptrdiff_t q = max_of(high, p - 32); q <= p + 32; q += 32)
+        lanes::block_at(chunks, window, q, size, slot(q));
+    chunks.at = p;
+    return {&chunks, p, slot(p)};
+}
+
+// The side before the pair at i (in the chunk's 32), running back from
+// window[i - 1] over room (at most 15) samples, in reading. A side with no
+// sample past the crossing byte reaches that byte's distance from zero.
+inline Side side_before(const Chunk& chunk, const unsigned char* /*window*/, std::size_t i,
+                        std::size_t room, unsigned reading, unsigned char /*flip*/)
+{
+    const Chunks& c = *chunk.chunks;
+    const auto t = static_cast<unsigned>(static_cast<std::ptrdiff_t>(i) - chunk.at);
+    // The block before and this one, shifted so that bit 63 stands for the
+    // pair window[i - 1], window[i], the way out running down from it.
+    const unsigned from = (chunk.slot + 3) & 3U;
+    const unsigned away = reading == 0 ? Chunks::CLOSER : Chunks::FARTHER;
+    const unsigned n = lanes::top_ones(lanes::words(c, away, from) << (32 - t), room);
+    const unsigned s = lanes::top_ones(lanes::words(c, away + 2, from) << (32 - t), room);
+    const std::uint64_t clear =
+        lanes::words(c, Chunks::SAME, from) & lanes::words(c, Chunks::CLEAR + reading, from);
+    const unsigned char* const d = c.distance[reading];
+    const unsigned at = 32 * chunk.slot + t;
+    const int smooth_reach = d[(at - s) & 127U];
+    return {d[(at - n) & 127U], smooth_reach, 1 + s, room >= 2 && ((clear >> (30 + t)) & 3U) == 3U,
+            smooth_reach > d[at & 127U]};
+}
+
+// The side after the pair at i, running on from window[i + 2].
+inline Side side_after(const Chunk& chunk, const unsigned char* /*window*/, std::size_t i,
+                       std::size_t room, unsigned reading, unsigned char /*flip*/)
+{
+    const Chunks& c = *chunk.chunks;
+    const auto t = static_cast<unsigned>(static_cast<std::ptrdiff_t>(i) - chunk.at);
+    // This block and the next, shifted so that bit 0 stands for the pair
+    // window[i + 1], window[i + 2].
+    const unsigned away = reading == 0 ? Chunks::FARTHER : Chunks::CLOSER;
+    const unsigned reach = lanes::bottom_ones(lanes::words(c, away, chunk.slot) >> (t + 1), room);
+    const unsigned s = lanes::bottom_ones(lanes::words(c, away + 2, chunk.slot) >> (t + 1), room);
+    const std::uint64_t clear = (lanes::words(c, Chunks::SAME, chunk.slot) >> (t + 1)) &
+                                (lanes::words(c, Chunks::CLEAR + reading, chunk.slot) >> (t + 2));
+    const unsigned char* const d = c.distance[reading];
+    const unsigned at = 32 * chunk.slot + t + 1;
+    const int smooth_reach = d[(at + s) & 127U];
+    return {d[(at + reach) & 127U], smooth_reach, 1 + s, room >= 2 && (clear & 3U) == 3U,
+            smooth_reach > d[at & 127U]};
+}
 
 } // namespace detector
