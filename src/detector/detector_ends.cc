@@ -201,19 +201,22 @@ constexpr std::size_t BREAK_STRETCH = 64;
 
 // Whether any pair (bytes[i - 1], bytes[i]) for i from first up to last
 // might be a break in reading: is_break's first test alone (turned back,
-// one byte lies within 32 of the other), without a branch per pair, so that
-// the compiler runs it on vectors. False means none is; true only that one
-// may be, for is_break to tell.
+// one byte lies within 32 of the other), without a branch per pair. It is
+// tested on the bytes modulo 256, so that the compiler runs it on vectors
+// of bytes; the wrap lets a few more pairs through (steps of 224 or more),
+// never fewer. False means none is; true only that one may be, for
+// is_break to tell.
 bool may_break(const unsigned char* bytes, std::size_t first, std::size_t last, unsigned reading,
                bool before_converted)
 {
     const unsigned char flip = reading == SIGNED ? 0 : 0x80;
-    const unsigned char first_flip = before_converted ? flip ^ 0x80U : flip;
-    const unsigned char second_flip = before_converted ? flip : flip ^ 0x80U;
-    unsigned near = 0;
+    const auto first_flip = static_cast<unsigned char>(before_converted ? flip ^ 0x80U : flip);
+    const auto second_flip = static_cast<unsigned char>(before_converted ? flip : flip ^ 0x80U);
+    unsigned char near = 0;
     for (std::size_t i = first; i < last; ++i) {
-        const int step = sample(bytes[i - 1], first_flip) - sample(bytes[i], second_flip);
-        near |= static_cast<unsigned>(step + 32) <= 64U ? 1U : 0U;
+        const auto step =
+            static_cast<unsigned char>((bytes[i - 1] ^ first_flip) - (bytes[i] ^ second_flip) + 32);
+        near |= step <= 64 ? 1 : 0;
     }
     return near != 0;
 }

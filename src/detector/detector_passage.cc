@@ -128,17 +128,6 @@ void add_tally(PassageCounts& counts, unsigned reading, std::uint32_t tally)
 
 } // namespace
 
-// The window holds every byte a passage may look at: up to SIDE - 1
-// before i, unless the window starts at the file's start, and up to SIDE
-// after i, unless it ends at the file's end.
-void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
-                   std::size_t size)
-{
-    Chunks chunks;
-    const std::uint32_t tally = count_one(chunk_at(chunks, window, i, size), window, i, size);
-    add_tally(counts, tally >> UNSIGNED_AT, tally & ~(std::uint32_t{1} << UNSIGNED_AT));
-}
-
 // A pair is looked at when the top bits differ and the two bytes lie at
 // most a loose step apart around the circle. The test runs without
 // branches over 32 pairs at a time, into a mask; only the pairs it marks
@@ -169,6 +158,17 @@ void count_stretch(PassageCounts& counts, Chunks& chunks, const unsigned char* w
         add_tally(counts, UNSIGNED, tally[1]);
         tally[0] = tally[1] = 0;
     }
+}
+
+// The window holds every byte a passage may look at: up to SIDE - 1
+// before i, unless the window starts at the file's start, and up to SIDE
+// after i, unless it ends at the file's end. The pair counts as the scan
+// would count it: a pair that the scan passes over counts nothing.
+void count_passage(PassageCounts& counts, const unsigned char* window, std::size_t i,
+                   std::size_t size)
+{
+    Chunks chunks;
+    count_stretch(counts, chunks, window, size, i, i + 1);
 }
 
 } // namespace detector
