@@ -386,6 +386,8 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
     // A pause or a fade at the end, too quiet for a passage, that goes
     // through the form's zero: the other form would have it stepping
     // between its rails.
+    // Only the bytes after the last candidate are weighed, which every cut
+    // leaves after it.
     const bool hushed =
         offset >= state.hush_trail_start[r] && hush_crosses(state.hush_trail_values[r]);
     if (offset < state.length && !in_trail && !hushed) {
@@ -459,31 +461,34 @@ void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t co
     }
 }
 
-// Notes, for each reading, the stretch that closes the file with every
-// byte within 16 of that reading's zero, and the values it holds. Only
-// the file's last block is looked at, so that quiet music costs no time
-// on the way: a longer stretch is taken to begin where that block does,
-// which excuses fewer cuts, never more.
+// Notes, for each reading, where the stretch that closes the file with
+// every byte within 16 of that reading's zero begins, and the values of
+// the bytes after the last candidate for a cut. Only the file's last block is looked at, so
+// that quiet music costs no time on the way: a longer stretch is taken to
+// begin where that block does, which excuses fewer cuts, never more.
 void note_hush(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
     const unsigned long long window = state.length > BLOCK ? state.length - BLOCK : 0;
     if (state.fed + count <= window)
         return;
     const std::size_t from = state.fed >= window ? 0 : static_cast<std::size_t>(window - state.fed);
+    // The last candidate for a cut: the later of the last page end and
+    // the last block end before the file's end.
+    unsigned long long last = state.next_block;
+    while (last < state.length)
+        last += BLOCK;
+    last -= BLOCK;
+    const unsigned long long page = (state.length - 1) & ~static_cast<unsigned long long>(PAGE - 1);
+    last = page > last ? page : last;
+    const std::size_t at = state.fed >= last ? 0 : static_cast<std::size_t>(last - state.fed);
     for (unsigned reading = 0; reading < 2; ++reading) {
-        unsigned values = 0;
         std::size_t run = count;
-        for (; run > from; --run) {
-            const unsigned bit = hush_bit(bytes[run - 1], reading);
-            if (bit == 0)
-                break;
-            values |= bit;
-        }
-        if (run > from || state.fed <= window) {
+        while (run > from && hush_bit(bytes[run - 1], reading) != 0)
+            --run;
+        if (run > from || state.fed <= window)
             state.hush_trail_start[reading] = state.fed + run;
-            state.hush_trail_values[reading] = 0;
-        }
-        state.hush_trail_values[reading] |= values;
+        for (std::size_t i = at; i < count; ++i)
+            state.hush_trail_values[reading] |= hush_bit(bytes[i], reading);
     }
 }
 

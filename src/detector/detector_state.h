@@ -65,8 +65,9 @@ struct DetectorState {
     unsigned long long quiet_lead_end[2] = {};    // once the opening one has ended
     unsigned long long quiet_trail_start[2] = {}; // where the closing one begins so far
     // For each reading, where the stretch that closes the file with every
-    // byte within 16 of its zero begins so far, and the values it holds
-    // (bit v + 16 for value v).
+    // byte within 16 of its zero begins so far, and the values of the bytes
+    // after the last page or block end (bit v + 16 for value v, each byte
+    // within 16).
     unsigned long long hush_trail_start[2] = {};
     unsigned hush_trail_values[2] = {};
 

@@ -865,6 +865,7 @@ TEST(Detector, APauseTooQuietForAPassageAgreesWhereItCrossesZero)
     Bytes pause(160);
     Bytes buzz(160);
     Bytes level(160);
+    Bytes pause_then_level; // a level too, past a page end: the cut there
     for (std::size_t i = 0; i < pause.size(); ++i) {
         const double wave = std::sin(static_cast<double>(i) / 6.0);
         // -1 to 1, and once up to 6: no side below zero reaches far
@@ -878,6 +879,9 @@ TEST(Detector, APauseTooQuietForAPassageAgreesWhereItCrossesZero)
         buzz[i] = i % 2 == 0 ? 0x00 : 0xFF;
         level[i] = static_cast<unsigned char>(std::lround(6.0 + 4.0 * wave));
     }
+    pause_then_level = pause;
+    for (std::size_t i = 0; i < PAGE; ++i)
+        pause_then_level.push_back(level[i % level.size()]);
     const struct {
         const char* what;
         const Bytes* tail;
@@ -888,6 +892,7 @@ TEST(Detector, APauseTooQuietForAPassageAgreesWhereItCrossesZero)
         {"the pause converted", &pause, true, ""},
         {"a buzz of -1 and 0", &buzz, false, "cannot tell"},
         {"a level off zero", &level, false, "cannot tell"},
+        {"a pause, then a level off zero", &pause_then_level, false, "cannot tell"},
     };
     for (const auto& c : cases) {
         for (const bool as_signed : {true, false}) {
