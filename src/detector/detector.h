@@ -79,6 +79,14 @@ bool detector_probe(DetectorState& state, unsigned long long length, DetectorSou
 // room stays the caller's; with none, or too little, the file is read again.
 void detector_keep_counts(DetectorState& state, CandidateCounts* room, std::size_t entries);
 
+// The entries that room needs for a file of length bytes to be read once:
+// one for each sector's end (512 bytes; the pages' ends are among them),
+// each block's (65,535 bytes) and the file's, with one to spare.
+constexpr unsigned long long detector_kept_entries(unsigned long long length)
+{
+    return length / 512 + length / 65535 + 2;
+}
+
 // The same over bytes held in memory, fed in pieces of at most piece bytes.
 SampleVerdict detector_probe_bytes(DetectorState& state, const unsigned char* bytes,
                                    std::size_t size, std::size_t piece);

@@ -23,6 +23,8 @@ constexpr long long TOLERANCE = 2;
 constexpr unsigned long long SECTOR = 512;
 constexpr unsigned SIGNED = 0;
 constexpr unsigned UNSIGNED = 1;
+// detector_kept_entries counts the candidates by these units.
+static_assert(SECTOR == 512 && BLOCK == 65535 && PAGE % SECTOR == 0);
 
 // The sample a byte holds in one reading: as signed (flip 0) or as
 // unsigned (flip 0x80, then the same signed value less 128). Inline: the

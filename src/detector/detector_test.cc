@@ -576,9 +576,10 @@ TEST(Detector, AFileThatChangedBetweenPassesCannotTell)
     EXPECT_EQ(detector_verdict(state).form, SampleForm::cannot_tell);
 }
 
-// A second pass worked out from the counts the first kept at every page
-// and block end answers as a second read of the file does, and asks for
-// no read; with too little room for them, the file is read again. The
+// A second pass worked out from the counts the first kept at every sector,
+// page and block end answers as a second read of the file does, and asks
+// for no read, in just the room detector_kept_entries gives; with too
+// little room for them, the file is read again. The
 // cases: cut-off runs both ways (the span's pass), a file whole in one
 // form whose quiet page leaves a cut for the faint passages to rule out
 // (the cut checks' pass), power-cut pages, a file of one page.
@@ -600,9 +601,10 @@ TEST(Detector, ASecondPassFromTheKeptCountsAnswersAsARead)
                            unsigned_form(quiet, quiet.size()),
                            pages,
                            unsigned_form(Bytes(sound.begin(), sound.begin() + PAGE), 1000)};
-    std::vector<CandidateCounts> room(1200);
     std::vector<unsigned> passes;
     for (const Bytes& file : files) {
+        // Just the room the detector asks for this file.
+        std::vector<CandidateCounts> room(detector_kept_entries(file.size()));
         DetectorState read_again;
         const SampleVerdict twice = probe(file, {65536}, &read_again);
         for (const std::size_t entries : {room.size(), std::size_t{3}}) {

@@ -34,9 +34,9 @@ static_assert(HEAD_SIZE + TAIL_SIZE <= PIECE_SIZE);
 // console's, static here too.
 DetectorState detector;
 unsigned long long probed_length = 0;
-// Room for the counts at each page and block end of the first pass, for
-// files of up to 1 GiB: a file that needs a second pass is read once.
-CandidateCounts kept_counts[(1U << 18) + (1U << 14) + 2];
+// Room for the counts the first pass keeps, for files of up to 256 MiB (6
+// MiB of the page's 32): a file that needs a second pass is read once.
+CandidateCounts kept_counts[detector_kept_entries(1ULL << 28)];
 
 // The answer's text, as zurpa-probe shows it after the name and ": ".
 char answer[ANSWER_TEXT_SIZE];
