@@ -31,6 +31,7 @@ advice_disk='its bytes cannot be trusted: restore it from its copy'
 # Status 4 where the name leads to another file after the run (Linux): an
 # editor's save renamed over it, which the copy would throw away.
 advice_replaced='another program replaced it during the run: probe it again'
+advice_replaced_after_probe='another program replaced it after the probe: probe it again'
 # zurpa ended by a signal: the Linux loop stops there.
 advice_stopped='stopped here, state unknown: probe it again'
 
