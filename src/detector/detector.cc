@@ -75,7 +75,6 @@ void detector_feed(DetectorState& state, const unsigned char* bytes, std::size_t
     if (state.pass == 0) {
         note_runs(state, bytes, count);
         note_quiet(state, bytes, count);
-        note_hush(state, bytes, count);
         keep_end_bytes(state, bytes, count);
         nibbles_feed(state.nibbles, state.fed, bytes, count);
         wide_samples_feed(state.wide, bytes, count);

@@ -33,28 +33,6 @@ bool quiet_enough(unsigned char values)
     return count == 1 || count >= 3;
 }
 
-// The bit for a byte that lies within 16 of a reading's zero (of 32, the
-// values -16 to 15), or 0.
-unsigned hush_bit(unsigned char byte, unsigned reading)
-{
-    const unsigned value = (byte ^ (reading == SIGNED ? 0U : 0x80U)) + 16U;
-    return (value & 0xFFU) < 32 ? 1U << (value & 0xFFU) : 0U;
-}
-
-// Whether the values of a hushed end pass through the reading's zero, with
-// three values or more. In the other reading the same bytes lie near both
-// of its rails and step from one to the other, which no sound does, loud
-// or quiet: clipped sound reaches a rail from the other one through the
-// values between. Two values, -1 and 0, could be a clean buzz between the
-// rails.
-bool hush_crosses(unsigned values)
-{
-    unsigned count = 0;
-    for (unsigned v = values; v != 0; v &= v - 1)
-        ++count;
-    return (values & 0xFFFFU) != 0 && (values >> 16U) != 0 && count >= 3;
-}
-
 // Whether the sound next to a run of silence at either end of the file
 // starts near it. A level clipped at a rail of the other form, converted,
 // is one form's silence too; but the sound beside it then jumps from the
@@ -383,14 +361,7 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
                           quiet_enough(state.quiet_trail_values[r]) &&
                           joins(0, state.quiet_trail_before[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
                                 state.quiet_trail_start[r] == 0);
-    // A pause or a fade at the end, too quiet for a passage, that goes
-    // through the form's zero: the other form would have it stepping
-    // between its rails.
-    // Only the bytes after the last candidate are weighed, which every cut
-    // leaves after it.
-    const bool hushed =
-        offset >= state.hush_trail_start[r] && hush_crosses(state.hush_trail_values[r]);
-    if (offset < state.length && !in_trail && !hushed) {
+    if (offset < state.length && !in_trail) {
         const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
         if (!strong &&
             !side_agrees(total.strong[r] - before.strong[r], total.faint[r] - before.faint[r],
@@ -458,37 +429,6 @@ void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t co
             state.quiet_trail_values[reading] = 0;
         }
         state.quiet_trail_values[reading] |= static_cast<unsigned char>(values);
-    }
-}
-
-// Notes, for each reading, where the stretch that closes the file with
-// every byte within 16 of that reading's zero begins, and the values of
-// the bytes after the last candidate for a cut. Only the file's last block is looked at, so
-// that quiet music costs no time on the way: a longer stretch is taken to
-// begin where that block does, which excuses fewer cuts, never more.
-void note_hush(DetectorState& state, const unsigned char* bytes, std::size_t count)
-{
-    const unsigned long long window = state.length > BLOCK ? state.length - BLOCK : 0;
-    if (state.fed + count <= window)
-        return;
-    const std::size_t from = state.fed >= window ? 0 : static_cast<std::size_t>(window - state.fed);
-    // The last candidate for a cut: the later of the last page end and
-    // the last block end before the file's end.
-    unsigned long long last = state.next_block;
-    while (last < state.length)
-        last += BLOCK;
-    last -= BLOCK;
-    const unsigned long long page = (state.length - 1) & ~static_cast<unsigned long long>(PAGE - 1);
-    last = page > last ? page : last;
-    const std::size_t at = state.fed >= last ? 0 : static_cast<std::size_t>(last - state.fed);
-    for (unsigned reading = 0; reading < 2; ++reading) {
-        std::size_t run = count;
-        while (run > from && hush_bit(bytes[run - 1], reading) != 0)
-            --run;
-        if (run > from || state.fed <= window)
-            state.hush_trail_start[reading] = state.fed + run;
-        for (std::size_t i = at; i < count; ++i)
-            state.hush_trail_values[reading] |= hush_bit(bytes[i], reading);
     }
 }
 

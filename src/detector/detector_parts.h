@@ -70,7 +70,6 @@ void close_spans(DetectorState& state);
 // detector_ends.cc: the file's two ends, where silence can hide a cut.
 void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t count);
 void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count);
-void note_hush(DetectorState& state, const unsigned char* bytes, std::size_t count);
 void check_cut(DetectorState& state, unsigned long long offset, long long here);
 bool no_cut_fits(const DetectorState& state, unsigned reading);
 void note_block_edge(DetectorState& state, unsigned long long offset);

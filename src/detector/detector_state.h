@@ -64,12 +64,6 @@ struct DetectorState {
     // two values, dither between -1 and 0, could be a clean rail buzz.
     unsigned long long quiet_lead_end[2] = {};    // once the opening one has ended
     unsigned long long quiet_trail_start[2] = {}; // where the closing one begins so far
-    // For each reading, where the stretch that closes the file with every
-    // byte within 16 of its zero begins so far, and the values of the bytes
-    // after the last page or block end (bit v + 16 for value v, each byte
-    // within 16).
-    unsigned long long hush_trail_start[2] = {};
-    unsigned hush_trail_values[2] = {};
 
     // The sectors, the disk's unit: a power cut can leave any of them
     // converted. The evidence for each reading (its strong and faint

@@ -856,12 +856,12 @@ TEST(Detector, AJoinInTheSoundIsNoCutButAConvertedLevelIs)
     }
 }
 
-// A pause at the end of a long file, too quiet for a passage, agrees with
-// the rest when it goes through the file's zero: in the other reading it
-// would step between the rails. A two-value buzz there, a level off to
-// one side, or the pause converted may be what a run that stopped at the
-// last block end left, and keep the whole answer back.
-TEST(Detector, APauseTooQuietForAPassageAgreesWhereItCrossesZero)
+// A pause at the end of a long file, too quiet for a passage, does not
+// agree with the rest by itself: read the other way, its bytes are a loud
+// square wave at that form's rails with a little noise on it, which a run
+// that stopped at the last block end may have left unconverted. Nor do a
+// two-value buzz there, a level off to one side, or the pause converted.
+TEST(Detector, AQuietEndMayBeALoudSquareOfTheOtherForm)
 {
     const Bytes sound = tones(BLOCK * 4, 8);
     Bytes pause(160);
@@ -890,7 +890,7 @@ TEST(Detector, APauseTooQuietForAPassageAgreesWhereItCrossesZero)
         bool converted;
         const char* answer; // in signed form; "" for any that holds
     } cases[] = {
-        {"a pause through zero", &pause, false, "signed"},
+        {"a pause through zero", &pause, false, "cannot tell"},
         {"the pause converted", &pause, true, ""},
         {"a buzz of -1 and 0", &buzz, false, "cannot tell"},
         {"a level off zero", &level, false, "cannot tell"},
