@@ -79,11 +79,16 @@ zurpa_386:
     movzwl %sp, %esp                # 32-bit code wants the stack's top half 0
     cld
     # DOS hands over the memory beyond the file as it finds it: zero the
-    # static data, then sample_block's segment, which starts
+    # static data and the stack, then sample_block's segment, which starts
     # zurpa_sample_paragraph paragraphs past the program's own (none in a
-    # program linked without one).
+    # program linked without one). The stack is written whole once because
+    # code that ran before the program was loaded (the shell's, or an
+    # earlier program's) may have lain where the stack now is: qemu's
+    # emulator keeps such code translated until each of its bytes is
+    # written, and until then takes a slow path for every write to its
+    # page, the pushes and spills of the probe's per-byte loops among them.
     movw $zurpa_bss_start, %di
-    movw $zurpa_bss_end, %cx
+    movw $zurpa_stack_top, %cx
     subw %di, %cx
     xorb %al, %al
     rep stosb
