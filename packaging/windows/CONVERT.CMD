@@ -36,7 +36,10 @@ if "%zurpa_probe%"=="" goto no_probe
 set "zurpa_answer=%TEMP%\zurpa-answer-%RANDOM%.txt"
 set "zurpa_left=%TEMP%\zurpa-left-%RANDOM%.txt"
 if exist "%zurpa_left%" del "%zurpa_left%"
-if not "%~1"=="" goto named
+rem An empty name ("", as an unset variable in quotes gives) is a name
+rem still: "%~1" is empty for it as after the last one, %1 is not.
+set "zurpa_more=%1"
+if defined zurpa_more goto named
 rem The name goes to the programs only as %%f: Wine's cmd expands a % in
 rem the value of a variable again, and "call" does in Windows' cmd too,
 rem so a%OS%.raw would reach them as aWindows_NT.raw. *.raw also matches
@@ -69,6 +72,7 @@ rem finds nothing for it, and Windows' would take every name it matches,
 rem short names and names that do not end in .raw among them. "for /f" on
 rem a quoted string shows it as it is, never as a pattern.
 :named
+if "%~1"=="" goto empty_name
 >"%zurpa_answer%" echo "%~1"
 "%zurpa_find%" "*" "%zurpa_answer%" >nul
 if not errorlevel 1 goto pattern
@@ -113,6 +117,12 @@ if not defined zurpa_found (
     )
 )
 goto next
+rem The probe says of it what it says of any name it cannot read; "\*"
+rem would be the root folder's files, so it goes by neither test above.
+:empty_name
+"%zurpa_probe%" -- "" >"%zurpa_answer%"
+call :probed
+goto next
 :pattern
 for /f "delims=" %%d in ("%~1") do (
     echo %%d: a pattern, not a name
@@ -128,7 +138,8 @@ for %%d in ("%~1") do (
 >>"%zurpa_left%" echo   check its name; write \ between folders
 :next
 shift
-if not "%~1"=="" goto named
+set "zurpa_more=%1"
+if defined zurpa_more goto named
 :list
 if exist "%zurpa_answer%" del "%zurpa_answer%"
 if not exist "%zurpa_left%" goto end
