@@ -437,6 +437,22 @@ uint16_t create_file(const char* name)
     return call.failed ? 0 : call.ax;
 }
 
+uint16_t create_new_file(const char* name)
+{
+    DosCall call;
+    call.ax = 0x5B00;
+    call.cx = 0;
+    call.dx = near_offset(name);
+    call = dos(call);
+    return call.failed ? 0 : call.ax;
+}
+
+bool name_exists(const char* name)
+{
+    uint16_t attributes = 0;
+    return has_attributes(name, attributes);
+}
+
 uint16_t open_for_reading(const char* name)
 {
     DosCall call;

@@ -55,6 +55,11 @@ size_t for_each_match(const char* pattern, bool (*each)(const char* name, void* 
 // Opening, reading, writing and deleting the probe's answer file. The
 // create empties a file that is there already.
 uint16_t create_file(const char* name); // 0 when refused
+// A file made only if no file or folder of that name is there (function
+// 5Bh), so that none of a user's is emptied: 0 when refused.
+uint16_t create_new_file(const char* name);
+// Whether a file or folder of that name is there (function 4300h).
+bool name_exists(const char* name);
 size_t read_handle(uint16_t handle, char* bytes, size_t size);
 bool write_handle(uint16_t handle, const char* bytes, size_t size);
 uint16_t open_for_reading(const char* name); // 0 when refused

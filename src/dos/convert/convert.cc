@@ -20,8 +20,13 @@ char zurpa_program_name[] = "CONVERT";
 namespace {
 
 // Where ZPROBE's line goes, in the current folder, for the time CONVERT
-// runs.
-constexpr char ANSWER_FILE[] = "ZURPAANS.$$$";
+// runs: the first of ZURPA000.$$$ to ZURPA099.$$$ that is not there yet,
+// made new, so that a user's file of that name is neither emptied nor
+// deleted, nor a file left by a run cut short.
+constexpr char ANSWER_STEM[] = "ZURPA0";
+constexpr char ANSWER_EXTENSION[] = ".$$$";
+constexpr int ANSWER_NAMES = 100;
+constexpr size_t ANSWER_NAME_BYTES = 13;
 
 // CONVERT's own statuses.
 constexpr int STATUS_ALL_DONE = 0;
@@ -45,6 +50,7 @@ struct Run {
     List list;
     bool stopped = false;
     const char* folder = nullptr; // what a search's names are found in
+    char answer_file[ANSWER_NAME_BYTES] = {};
 };
 
 // One answer of the probe: its status and its whole line.
@@ -57,12 +63,6 @@ struct Answer {
 void say(const char* text)
 {
     static_cast<void>(write_handle(1, text, length_of(text)));
-}
-
-void stop(Run& run, const char* why)
-{
-    std::printf("%s\n", why);
-    run.stopped = true;
 }
 
 // A Ctrl-C noted while CONVERT or ZPROBE ran: the run stops, saying how
@@ -157,10 +157,10 @@ void list_file(List& list, const Answer& answer, const char* advice)
 
 // The probe's line, read back from its file; a line of CONVERT's own when
 // it printed none.
-void read_answer(const char* name, Answer& answer)
+void read_answer(const Run& run, const char* name, Answer& answer)
 {
     answer.size = 0;
-    const uint16_t handle = open_for_reading(ANSWER_FILE);
+    const uint16_t handle = open_for_reading(run.answer_file);
     if (handle != 0) {
         answer.size = read_handle(handle, answer.line, sizeof answer.line - 3);
         close_handle(handle);
@@ -202,9 +202,10 @@ bool run_program(Run& run, const char* path, const char* tail, uint16_t output, 
 // ZPROBE -- NAME, its line into the answer file and then onto the screen.
 bool probe(Run& run, const char* name, Answer& answer, bool show)
 {
-    const uint16_t output = create_file(ANSWER_FILE);
+    const uint16_t output = create_file(run.answer_file);
     if (output == 0) {
-        stop(run, "CONVERT: cannot write ZURPAANS.$$$ here: a full or read-only disk?");
+        std::printf("CONVERT: cannot write %s here: a full or read-only disk?\n", run.answer_file);
+        run.stopped = true;
         return false;
     }
     char tail[PATH_BYTES + 8] = " -- ";
@@ -213,7 +214,7 @@ bool probe(Run& run, const char* name, Answer& answer, bool show)
     close_handle(output);
     if (!ran)
         return false;
-    read_answer(name, answer);
+    read_answer(run, name, answer);
     if (show)
         say(answer.line);
     return true;
@@ -269,10 +270,20 @@ void convert_file(Run& run, const char* name)
     stopped_by_break(run, name, PROBED);
 }
 
-// False once the run has stopped: no more names are wanted.
+bool same_text(const char* one, const char* other)
+{
+    for (; *one != '\0' && *one == *other; ++one, ++other) {
+    }
+    return *one == *other;
+}
+
+// False once the run has stopped: no more names are wanted. CONVERT's own
+// answer file, which a pattern such as *.* matches, is passed over.
 bool convert_found(const char* name, void* context)
 {
     Run& run = *static_cast<Run*>(context);
+    if (same_text(name, run.answer_file))
+        return true;
     char path[PATH_BYTES] = {};
     if (!append(path, sizeof path, run.folder) || !append(path, sizeof path, name)) {
         std::printf("CONVERT: %s%s: the name is too long for DOS.\n", run.folder, name);
@@ -380,6 +391,33 @@ bool find_programs(Programs& programs)
     return probe_found && zurpa_found;
 }
 
+// Makes the answer file, or says why not; DOS names found in a search are
+// in capitals, as this one is.
+bool make_answer_file(Run& run)
+{
+    for (int i = 0; i < ANSWER_NAMES; ++i) {
+        char name[ANSWER_NAME_BYTES] = {};
+        append(name, sizeof name, ANSWER_STEM);
+        const char digits[] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10),
+                               '\0'};
+        append(name, sizeof name, digits);
+        append(name, sizeof name, ANSWER_EXTENSION);
+        const uint16_t handle = create_new_file(name);
+        if (handle != 0) {
+            close_handle(handle);
+            append(run.answer_file, sizeof run.answer_file, name);
+            return true;
+        }
+        if (!name_exists(name)) {
+            std::printf("CONVERT: cannot write %s here: a full or read-only disk?\n", name);
+            return false;
+        }
+    }
+    std::printf("CONVERT: ZURPA000.$$$ to ZURPA099.$$$ are all here already: delete\n"
+                "those that no CONVERT is using, then run this again.\n");
+    return false;
+}
+
 bool asks_for_help(int argc, char* argv[])
 {
     return argc == 2 && argv[1][0] == '/' && argv[1][1] == '?' && argv[1][2] == '\0';
@@ -404,10 +442,12 @@ int main(int argc, char* argv[])
     if (!find_programs(run.programs))
         return STATUS_STOPPED;
     hold_break();
+    if (!make_answer_file(run))
+        return STATUS_STOPPED;
     if (argc < 2)
         convert_matches(run, "*.RAW");
     for (int i = 1; i < argc; ++i)
         convert_argument(run, argv[i]);
-    delete_file(ANSWER_FILE);
+    delete_file(run.answer_file);
     return print_list(run);
 }
