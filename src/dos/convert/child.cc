@@ -427,24 +427,30 @@ size_t for_each_match(const char* pattern, bool (*each)(const char* name, void* 
     }
 }
 
-uint16_t create_file(const char* name)
+namespace {
+
+// DOS function 3Ch (create or empty) or 5Bh (create only if new): the
+// handle, or 0 when refused.
+uint16_t create_with(const char* name, uint16_t function)
 {
     DosCall call;
-    call.ax = 0x3C00;
+    call.ax = function;
     call.cx = 0;
     call.dx = near_offset(name);
     call = dos(call);
     return call.failed ? 0 : call.ax;
 }
 
+} // namespace
+
+uint16_t create_file(const char* name)
+{
+    return create_with(name, 0x3C00);
+}
+
 uint16_t create_new_file(const char* name)
 {
-    DosCall call;
-    call.ax = 0x5B00;
-    call.cx = 0;
-    call.dx = near_offset(name);
-    call = dos(call);
-    return call.failed ? 0 : call.ax;
+    return create_with(name, 0x5B00);
 }
 
 bool name_exists(const char* name)
