@@ -140,8 +140,10 @@ void count_stretch(PassageCounts& counts, Chunks& chunks, const unsigned char* w
     std::uint32_t tally[2] = {};
     for (std::size_t base = from; base < last; base += 32) {
         const std::size_t n = min_of<std::size_t>(last - base, 32);
-        std::uint32_t mask = n == 32 && base + 33 <= size ? pairs_marked(window + base)
-                                                          : some_pairs(window + base, n);
+        const bool whole = n == 32 && base + 33 <= size;
+        std::uint32_t mask = !whole                           ? some_pairs(window + base, n)
+                             : base >= 1 && base + 34 <= size ? pairs_that_count(window + base)
+                                                              : pairs_marked(window + base);
         if (mask == 0)
             continue;
         const Chunk chunk = chunk_at(chunks, window, base, size);

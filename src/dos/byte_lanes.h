@@ -92,6 +92,13 @@ inline std::uint32_t pairs_marked(const unsigned char* p)
     return mask;
 }
 
+// The pairs worth a walk among those (p[-1] to p[33] all there to read):
+// here, every marked one.
+inline std::uint32_t pairs_that_count(const unsigned char* p)
+{
+    return pairs_marked(p);
+}
+
 // Which pair a mask's bit stands for.
 inline std::size_t pair_of_bit(unsigned bit)
 {
