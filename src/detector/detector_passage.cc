@@ -58,18 +58,6 @@ constexpr unsigned STRONG_AT = 12;
 constexpr unsigned UNSIGNED_AT = 18;
 constexpr std::uint32_t FIELD = 0x3F;
 
-// The index of the lowest bit set in a mask that is not 0, by a de Bruijn
-// sequence: the lowest bit alone, times the sequence, leaves a distinct
-// value in the top five bits.
-unsigned lowest_bit(std::uint32_t mask)
-{
-    static constexpr unsigned char index[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
-                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
-                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
-    const std::uint32_t lowest = mask & (~mask + 1U);
-    return index[static_cast<std::uint32_t>(lowest * 0x077CB531U) >> 27];
-}
-
 // Looks at the pair window[i], window[i + 1], whose top bits differ and
 // which lie at most a loose step apart around the circle, so that one of
 // the two readings passes through its zero there. The chunk is the one
@@ -142,7 +130,7 @@ void count_stretch(PassageCounts& counts, Chunks& chunks, const unsigned char* w
         const std::size_t n = min_of<std::size_t>(last - base, 32);
         const bool whole = n == 32 && base + 33 <= size;
         std::uint32_t mask = !whole                           ? some_pairs(window + base, n)
-                             : base >= 1 && base + 34 <= size ? pairs_that_count(window + base)
+                             : base >= 2 && base + 35 <= size ? pairs_that_count(window + base)
                                                               : pairs_marked(window + base);
         if (mask == 0)
             continue;

@@ -92,7 +92,7 @@ inline std::uint32_t pairs_marked(const unsigned char* p)
     return mask;
 }
 
-// The pairs worth a walk among those (p[-1] to p[33] all there to read):
+// The pairs worth a walk among those (p[-2] to p[34] all there to read):
 // here, every marked one.
 inline std::uint32_t pairs_that_count(const unsigned char* p)
 {
@@ -103,6 +103,19 @@ inline std::uint32_t pairs_that_count(const unsigned char* p)
 inline std::size_t pair_of_bit(unsigned bit)
 {
     return 4 * std::size_t{bit & 7U} + (bit >> 3);
+}
+
+// The index of the lowest bit set in a mask that is not 0, by a de Bruijn
+// sequence (a 16-bit machine has no such instruction for 32 bits): the
+// lowest bit alone, times the sequence, leaves a distinct value in the top
+// five bits.
+inline unsigned lowest_bit(std::uint32_t mask)
+{
+    static constexpr unsigned char index[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+    const std::uint32_t lowest = mask & (~mask + 1U);
+    return index[static_cast<std::uint32_t>(lowest * 0x077CB531U) >> 27];
 }
 
 // What the sides of the passages among 32 pairs share: nothing here,

@@ -77,29 +77,34 @@ inline std::uint32_t pairs_marked(const unsigned char* p)
     return mask;
 }
 
-// The pairs of pairs_marked (p[-1] to p[33] all there to read) less some
+// The pairs of pairs_marked (p[-2] to p[34] all there to read) less some
 // that can count nothing: those with a side that cannot leave its crossing
 // byte, because that byte lies 1 from zero and the byte beyond it has the
-// other top bit. Such a side reaches 1, and every passage needs 2 on each
-// side. The byte values 1 from a zero are 0x00 and 0xFF for the signed
-// reading and 0x7F and 0x80 for the unsigned one; in a marked pair they
-// hold only in the pair's own reading, so the test needs no reading.
+// other top bit, or repeats it and the one beyond that has. Such a side
+// reaches 1, and every passage needs 2 on each side. The byte values 1
+// from a zero are 0x00 and 0xFF for the signed reading and 0x7F and 0x80
+// for the unsigned one; in a marked pair they hold only in the pair's own
+// reading, so the test needs no reading.
 inline std::uint32_t pairs_that_count(const unsigned char* p)
 {
     std::uint32_t mask = 0;
     for (std::size_t half = 0; half < 2; ++half) {
+        const lanes::Bytes two_before = lanes::load(p + 16 * half - 2);
         const lanes::Bytes before = lanes::load(p + 16 * half - 1);
         const lanes::Bytes a = lanes::load(p + 16 * half);
         const lanes::Bytes b = lanes::load(p + 16 * half + 1);
         const lanes::Bytes after = lanes::load(p + 16 * half + 2);
+        const lanes::Bytes two_after = lanes::load(p + 16 * half + 3);
         const lanes::Bytes top = lanes::splat(0x80);
         const lanes::Signed crossing = ((a ^ b) & top) != 0;
         const lanes::Signed near = a - b + lanes::splat(LOOSE_STEP) <= lanes::splat(2 * LOOSE_STEP);
         const lanes::Bytes low = lanes::splat(0x7F);
-        const lanes::Signed stuck_before =
-            (((a + 1) & low) <= lanes::splat(1)) & (((before ^ a) & top) != 0);
-        const lanes::Signed stuck_after =
-            (((b + 1) & low) <= lanes::splat(1)) & (((b ^ after) & top) != 0);
+        const lanes::Signed ends_before =
+            (((before ^ a) & top) != 0) | ((before == a) & (((two_before ^ a) & top) != 0));
+        const lanes::Signed ends_after =
+            (((b ^ after) & top) != 0) | ((after == b) & (((two_after ^ b) & top) != 0));
+        const lanes::Signed stuck_before = (((a + 1) & low) <= lanes::splat(1)) & ends_before;
+        const lanes::Signed stuck_after = (((b + 1) & low) <= lanes::splat(1)) & ends_after;
         mask |=
             static_cast<std::uint32_t>(lanes::bits(crossing & near & ~(stuck_before | stuck_after)))
             << (16 * half);
@@ -111,6 +116,12 @@ inline std::uint32_t pairs_that_count(const unsigned char* p)
 inline std::size_t pair_of_bit(unsigned bit)
 {
     return bit;
+}
+
+// The index of the lowest bit set in a mask that is not 0.
+inline unsigned lowest_bit(std::uint32_t mask)
+{
+    return static_cast<unsigned>(__builtin_ctz(mask));
 }
 
 // What the sides of the passages over one window look at, worked out 32
