@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "byte_lanes.h"
 #include "sample_data.h"
 #include "shared/min_max.h"
 #include "shared/write_units.h"
@@ -299,6 +300,71 @@ TEST(Detector, CountsPassagesAtTheirEdges)
                       detector_counts(state).loose[1] + detector_counts(state).faint[1],
                   0U)
             << c.what;
+    }
+}
+
+// A quiet walk in signed form between low and high, each value held for 1
+// to hold samples: near zero it dithers, and its sides often stop at a
+// crossing byte 1 from zero, at every place in a block of 32 pairs.
+Bytes held_walk(std::size_t size, int low, int high, int hold, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> step(-2, 2);
+    std::uniform_int_distribution<int> length(1, hold);
+    Bytes bytes;
+    int value = 0;
+    while (bytes.size() < size) {
+        value = std::clamp(value + step(random), low, high);
+        bytes.insert(bytes.end(), static_cast<std::size_t>(length(random)),
+                     static_cast<unsigned char>(value & 0xFF));
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// The scan tests 32 pairs at a time and passes over pairs that cannot
+// count at all; one pair by itself goes through the plain test. Both must
+// count the same, at every offset in a block and at a window's two ends,
+// where the sides have less room.
+TEST(Detector, AStretchCountsWhatItsPairsCountOneByOne)
+{
+    const struct {
+        const char* what;
+        int low;
+        int high;
+        int hold;
+        unsigned char flip;
+    } cases[] = {
+        {"dither around zero", -2, 1, 1, 0x00},
+        {"dither held for a few samples", -2, 1, 3, 0x00},
+        {"a quiet walk", -6, 6, 2, 0x00},
+        {"a quiet walk, converted", -6, 6, 4, 0x80},
+        {"a louder walk held long", -40, 40, 6, 0x00},
+    };
+    for (const auto& c : cases) {
+        unsigned long long counted = 0;
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            Bytes bytes = held_walk(3000, c.low, c.high, c.hold, seed);
+            for (unsigned char& byte : bytes)
+                byte ^= c.flip;
+            for (const std::size_t start : {0U, 1U, 2U, 3U, 31U, 33U, 34U}) {
+                const unsigned char* window = bytes.data() + start;
+                const std::size_t size = bytes.size() - start - start % 5;
+                PassageCounts whole;
+                detector::Chunks chunks;
+                detector::count_stretch(whole, chunks, window, size, 0, size - 1);
+                PassageCounts each;
+                for (std::size_t i = 0; i + 1 < size; ++i)
+                    detector::count_passage(each, window, i, size);
+                for (unsigned r = 0; r < 2; ++r) {
+                    EXPECT_EQ(whole.strong[r], each.strong[r]) << c.what << " " << start;
+                    EXPECT_EQ(whole.loose[r], each.loose[r]) << c.what << " " << start;
+                    EXPECT_EQ(whole.faint[r], each.faint[r]) << c.what << " " << start;
+                    counted += each.loose[r] + each.faint[r];
+                }
+            }
+        }
+        EXPECT_GT(counted, 0U) << c.what;
     }
 }
 
