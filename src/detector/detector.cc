@@ -45,6 +45,7 @@ void restart(DetectorState& state)
     state.tail_length = 0;
     state.next_pair = 0;
     state.counts = {};
+    state.sector_loud = 0;
     state.next_page = PAGE;
     state.next_block = BLOCK;
     state.next_sector = SECTOR;

@@ -51,6 +51,7 @@ struct CandidateCounts {
     unsigned short strong[2];
     unsigned short loose[2];
     unsigned short faint[2];
+    unsigned char loud; // at a sector's end: the readings its bytes were loud in
 };
 
 // What the detector keeps between pieces and passes: plain data of a fixed

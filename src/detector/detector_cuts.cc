@@ -90,9 +90,30 @@ void note_fit(DetectorState& state, unsigned long long offset, long long here)
 
 } // namespace
 
+namespace {
+
+// The second pass at any candidate: the strong passages at the edges of
+// the hushed ends.
+void note_hushed_edges(DetectorState& state, unsigned long long offset)
+{
+    for (unsigned r = 0; r < 2; ++r) {
+        if (offset <= state.hush_trail_start[r])
+            state.hush_trail_strong[r] = state.counts.strong[r];
+        const bool past_lead = !state.hush_lead_open[r] && offset >= state.hush_lead_end[r];
+        if (!state.hush_lead_reached[r] && (past_lead || offset == state.length)) {
+            state.hush_lead_reached[r] = true;
+            state.hush_lead_strong[r] = state.counts.strong[r];
+        }
+    }
+}
+
+} // namespace
+
 // Every passage before the candidate at offset has been counted.
 void reach_candidate(DetectorState& state, unsigned long long offset)
 {
+    if (state.pass > 0)
+        note_hushed_edges(state, offset);
     const bool sector_end = offset == state.next_sector || offset == state.length;
     if (sector_end && offset + SECTOR > state.next_sector)
         note_sector(state, offset);

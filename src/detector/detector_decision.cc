@@ -84,7 +84,20 @@ SampleVerdict part_way_verdict(const DetectorState& state)
         const unsigned second = 1 - first;
         const PassageCounts& low = state.at_low[order];
         const PassageCounts& high = state.at_high[order];
+        // Each side needs passages outside a hushed end that sound does not
+        // fade into: such an end may be the other form's square at its
+        // rails.
+        const unsigned long long lead =
+            hush_lead_fades(state, first) ? 0 : state.hush_lead_strong[first];
+        const unsigned long long trail = hush_trail_fades(state, second)
+                                             ? total.strong[second]
+                                             : state.hush_trail_strong[second];
+        const unsigned long long first_support =
+            low.strong[first] > lead ? low.strong[first] - lead : 0;
+        const unsigned long long second_support =
+            trail > high.strong[second] ? trail - high.strong[second] : 0;
         passes[order] =
+            first_support > 0 && second_support > 0 &&
             decides(low.strong[first], low.loose[second]) &&
             decides(total.strong[second] - high.strong[second],
                     total.loose[first] - high.loose[first]) &&

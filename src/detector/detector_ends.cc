@@ -107,13 +107,47 @@ std::size_t last_shown(const unsigned char* bytes, std::size_t count, unsigned r
     return count;
 }
 
+// Whether a byte lies within 16 of a reading's zero: at the other
+// reading's rails.
+bool hushed(unsigned char byte, unsigned reading)
+{
+    return (((byte ^ (reading == SIGNED ? 0U : 0x80U)) + 16U) & 0xFFU) < 32;
+}
+
+// Whether two bytes lie within 32 of each other around the circle once b
+// is turned back. Where a hushed end meets the sound beside it this way,
+// a cut there leaves the other form's square running on across the cut,
+// though the step between its rails, taken straight, is too large for
+// is_break.
+bool joins_turned(unsigned char a, unsigned char b)
+{
+    const unsigned step = (a - (b ^ 0x80U) + 32U) & 0xFFU;
+    return step <= 64;
+}
+
+// Whether a hushed end's edge, its byte at the edge and the sound's beside
+// it, lie within 16 of each other: sound that fades into it or out of it.
+// Where sound meets it with a jump instead, the jump may be where a square
+// of the other form began, and a cut there leaves no break.
+bool fades(unsigned char hushed_byte, unsigned char sound_byte, unsigned reading)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    const int step = sample(sound_byte, flip) - sample(hushed_byte, flip);
+    return step >= -16 && step <= 16;
+}
+
 // Whether a cut at the first break fits a file wholly in reading: no pair
-// before the break shows it. Past the bytes kept, the first sector with
-// its evidence bounds where its first pair lies.
+// before the break shows it, or the hushed opening meets the sound after
+// it as the other form's square would, running on across the cut. Past
+// the bytes kept, the first sector with its evidence bounds where its
+// first pair lies.
 bool lead_cut_fits(const DetectorState& state, unsigned reading)
 {
     if (!state.break_seen[reading])
         return false;
+    if (state.hush_lead_end[reading] > 0 &&
+        joins_turned(state.hush_lead_next[reading], state.hush_lead_last[reading]))
+        return true;
     const std::size_t p = first_shown(state.first_bytes, state.first_count, reading);
     if (p < state.first_count)
         return state.first_break[reading] <= p;
@@ -121,11 +155,15 @@ bool lead_cut_fits(const DetectorState& state, unsigned reading)
            state.first_break[reading] < state.first_evidence_end[reading];
 }
 
-// The same at the file's end: no pair after the last break shows it.
+// The same at the file's end: no pair after the last break shows it, or
+// the hushed close meets the sound before it turned.
 bool trail_cut_fits(const DetectorState& state, unsigned reading)
 {
     if (!state.last_break_seen[reading])
         return false;
+    if (state.hush_trail_start[reading] > 0 && state.hush_trail_start[reading] < state.length &&
+        joins_turned(state.hush_trail_before[reading], state.hush_trail_first[reading]))
+        return true;
     constexpr unsigned KEPT = sizeof state.last_bytes;
     unsigned char last[KEPT] = {};
     const unsigned from = state.last_count < KEPT ? 0 : state.last_at;
@@ -335,6 +373,17 @@ void weigh_end_cuts(DetectorState& state)
                                    trail_cut_fits(state, reading) || state.bare_break[reading];
 }
 
+// Whether the sound beside each hushed end fades into it.
+bool hush_lead_fades(const DetectorState& state, unsigned reading)
+{
+    return fades(state.hush_lead_last[reading], state.hush_lead_next[reading], reading);
+}
+
+bool hush_trail_fades(const DetectorState& state, unsigned reading)
+{
+    return fades(state.hush_trail_first[reading], state.hush_trail_before[reading], reading);
+}
+
 // Whether a cut at offset, with the strong excess here before it, is ruled
 // out for a file wholly in the reading being checked: the strong passages
 // on one side cost more than the tolerance, or the faint ones there decide
@@ -347,20 +396,25 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
     const PassageCounts& before = state.counts;
     const PassageCounts& total = state.total;
     const long long last = state.final_excess;
-    const bool in_lead = (state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
-                         quiet_enough(state.quiet_lead_values[r]) &&
-                         joins(0, state.quiet_lead_next[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
-                               state.quiet_lead_open[r]);
+    // A cut inside a hushed end that sound fades into leaves a break, which
+    // the first pass found none of (see weigh_end_cuts).
+    const bool in_lead = state.hush_lead_open[r] ||
+                         (offset < state.hush_lead_end[r] && hush_lead_fades(state, r)) ||
+                         ((state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
+                          quiet_enough(state.quiet_lead_values[r]) &&
+                          joins(0, state.quiet_lead_next[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
+                                state.quiet_lead_open[r]));
     if (offset > 0 && !in_lead) {
         const bool strong = r == SIGNED ? here > TOLERANCE : here < -TOLERANCE;
         if (!strong && !side_agrees(before.strong[r], before.faint[r], before.strong[other],
                                     before.faint[other]))
             state.whole_holds = false;
     }
-    const bool in_trail = offset >= state.quiet_trail_start[r] &&
-                          quiet_enough(state.quiet_trail_values[r]) &&
-                          joins(0, state.quiet_trail_before[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
-                                state.quiet_trail_start[r] == 0);
+    const bool in_trail =
+        (offset > state.hush_trail_start[r] && hush_trail_fades(state, r)) ||
+        (offset >= state.quiet_trail_start[r] && quiet_enough(state.quiet_trail_values[r]) &&
+         joins(0, state.quiet_trail_before[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
+               state.quiet_trail_start[r] == 0));
     if (offset < state.length && !in_trail) {
         const bool strong = r == SIGNED ? here < last - TOLERANCE : here > last + TOLERANCE;
         if (!strong &&
@@ -402,10 +456,52 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
     }
 }
 
-// Notes, for each reading, the quiet stretches that open and close the file.
+// Where the run of hushed bytes that ends a piece of count bytes begins.
+// A quiet piece may be hushed from end to end, so the bytes are looked at
+// 64 at a time first, in a loop the compiler runs on vectors.
+std::size_t hushed_tail(const unsigned char* bytes, std::size_t count, unsigned reading)
+{
+    const unsigned flip = reading == SIGNED ? 16U : 0x90U;
+    std::size_t to = count;
+    while (to > 0) {
+        const std::size_t from = to >= 64 ? to - 64 : 0;
+        unsigned char loud = 0;
+        for (std::size_t i = from; i < to; ++i)
+            loud |= static_cast<unsigned char>(bytes[i] + flip) & 0xE0U;
+        if (loud != 0)
+            break;
+        to = from;
+    }
+    while (to > 0 && hushed(bytes[to - 1], reading))
+        --to;
+    return to;
+}
+
+// Notes, for each reading, the quiet and the hushed stretches that open and
+// close the file.
 void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
     for (unsigned reading = 0; reading < 2; ++reading) {
+        for (std::size_t i = 0; state.hush_lead_open[reading] && i < count; ++i) {
+            if (!hushed(bytes[i], reading)) {
+                state.hush_lead_open[reading] = false;
+                state.hush_lead_end[reading] = state.fed + i;
+                state.hush_lead_next[reading] = bytes[i];
+                if (i > 0)
+                    state.hush_lead_last[reading] = bytes[i - 1];
+                else if (state.fed > 0)
+                    state.hush_lead_last[reading] = state.tail[state.tail_length - 1];
+            }
+        }
+        const std::size_t hush = hushed_tail(bytes, count, reading);
+        if (hush > 0) {
+            state.hush_trail_start[reading] = state.fed + hush;
+            state.hush_trail_before[reading] = bytes[hush - 1];
+            if (hush < count)
+                state.hush_trail_first[reading] = bytes[hush];
+        } else if (state.hush_trail_start[reading] == state.fed) {
+            state.hush_trail_first[reading] = bytes[0];
+        }
         for (std::size_t i = 0; state.quiet_lead_open[reading] && i < count; ++i) {
             const unsigned bit = quiet_bit(bytes[i], reading);
             if (bit == 0) {

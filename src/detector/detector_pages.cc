@@ -34,6 +34,27 @@ void note_page(DetectorState& state, unsigned long long offset)
     }
 }
 
+namespace {
+
+// Past a span's high end, sectors hushed in the second form claim that
+// form without showing it: they may as well be the first form's square at
+// its rails, cut off anywhere up to the sector after them. The span takes
+// them in, and that sector too.
+void extend_spans(DetectorState& state, unsigned long long offset, unsigned loud_in)
+{
+    for (unsigned order = 0; order < 2; ++order) {
+        if (state.high_open[order] || state.span_hushed[order] == 0)
+            continue;
+        const unsigned second = order == UNSIGNED_THEN_SIGNED ? SIGNED : UNSIGNED;
+        const bool hushed = (loud_in & 1U << second) == 0;
+        if (!hushed && state.span_hushed[order] == 2)
+            state.span_high[order] = offset;
+        state.span_hushed[order] = hushed ? 2 : 0;
+    }
+}
+
+} // namespace
+
 // Notes what the sector ending at offset shows. Sound of one form all but
 // never passes through the other's zero, so a sector converted among
 // sectors that were not shows the other reading, however quiet it is: by
@@ -49,12 +70,19 @@ void note_sector(DetectorState& state, unsigned long long offset)
     const PassageCounts& c = state.counts;
     unsigned long long loose[2] = {};
     unsigned long long firm[2] = {};
+    const unsigned loud_in = state.sector_loud;
     for (unsigned reading = 0; reading < 2; ++reading) {
-        loose[reading] = c.loose[reading] + c.faint[reading] - state.sector_evidence[reading];
-        firm[reading] = c.strong[reading] + c.faint[reading] - state.sector_firm[reading];
+        const bool loud = (loud_in & 1U << reading) != 0;
+        loose[reading] =
+            loud ? c.loose[reading] + c.faint[reading] - state.sector_evidence[reading] : 0;
+        firm[reading] =
+            loud ? c.strong[reading] + c.faint[reading] - state.sector_firm[reading] : 0;
         state.sector_evidence[reading] = c.loose[reading] + c.faint[reading];
         state.sector_firm[reading] = c.strong[reading] + c.faint[reading];
     }
+    state.sector_loud = 0;
+    if (state.pass > 0)
+        extend_spans(state, offset, loud_in);
     if (state.pass == 0)
         note_plain_sector(state, offset,
                           loose[SIGNED] <= 2 * loose[UNSIGNED] &&
@@ -85,6 +113,7 @@ void note_sector(DetectorState& state, unsigned long long offset)
         if (state.high_open[second]) {
             state.high_open[second] = false;
             state.span_high[second] = offset;
+            state.span_hushed[second] = 1;
         }
     }
 }

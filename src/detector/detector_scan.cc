@@ -32,6 +32,7 @@ void keep_counts(DetectorState& state)
         entry.loose[r] = static_cast<unsigned short>(moved[1]);
         entry.faint[r] = static_cast<unsigned short>(moved[2]);
     }
+    entry.loud = static_cast<unsigned char>(state.sector_loud);
     if (state.kept_count == state.kept_room || widest > 0xFFFFU) {
         state.kept_all = false;
         return;
@@ -47,6 +48,20 @@ void add_kept(PassageCounts& counts, const CandidateCounts& entry)
         counts.loose[r] += entry.loose[r];
         counts.faint[r] += entry.faint[r];
     }
+}
+
+// The readings (bit 1 << reading) in which some of count bytes lies more
+// than 16 from the zero: a byte plus 16 is 32 or more, modulo 256. Written
+// so that the compiler runs it on vectors of bytes.
+unsigned loud_readings(const unsigned char* bytes, std::size_t count)
+{
+    unsigned char as_signed = 0;
+    unsigned char as_unsigned = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        as_signed |= static_cast<unsigned char>(bytes[i] + 16U) & 0xE0U;
+        as_unsigned |= static_cast<unsigned char>(bytes[i] + 0x90U) & 0xE0U;
+    }
+    return (as_signed != 0 ? 1U << SIGNED : 0U) | (as_unsigned != 0 ? 1U << UNSIGNED : 0U);
 }
 
 } // namespace
@@ -70,6 +85,7 @@ bool replay_pass(DetectorState& state)
         return false;
     for (std::size_t k = 0; k < state.kept_count; ++k) {
         add_kept(state.counts, state.kept[k]);
+        state.sector_loud = state.kept[k].loud;
         reach_candidate(state, k + 1 < state.kept_count ? next_candidate(state) : state.length);
     }
     state.fed = state.length;
@@ -91,8 +107,9 @@ void scan(DetectorState& state, const unsigned char* window, std::size_t size,
         }
         const unsigned long long stop = min_of(candidate, end);
         const auto last = static_cast<std::size_t>(stop - start);
-        count_stretch(state.counts, chunks, window, size,
-                      static_cast<std::size_t>(state.next_pair - start), last);
+        const auto from = static_cast<std::size_t>(state.next_pair - start);
+        state.sector_loud |= loud_readings(window + from, last - from);
+        count_stretch(state.counts, chunks, window, size, from, last);
         state.next_pair = stop;
     }
 }

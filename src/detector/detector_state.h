@@ -25,12 +25,22 @@ enum CutOrder : unsigned {
 struct DetectorState {
     unsigned long long length = 0; // the file's length, as given at the start
     unsigned pass = 0;             // the pass being fed, from 0
-    unsigned long long fed = 0;    // bytes fed in this pass
-    bool fed_wrong = false;        // a pass was fed more or fewer than length bytes
+    // For each reading (bit 1 << reading), whether some byte of the sector
+    // being fed lay more than 16 from its zero. A sector with none is that
+    // reading's faint sound or the other's square at its rails, alike byte
+    // for byte: it shows neither by itself.
+    unsigned sector_loud = 0;
+    unsigned long long fed = 0; // bytes fed in this pass
+    bool fed_wrong = false;     // a pass was fed more or fewer than length bytes
 
     // The last bytes fed, for the passages that span two pieces.
     unsigned char tail[31] = {};
     unsigned tail_length = 0;
+    // Past each closed high end of a span: 1 while the next sector is to be
+    // looked at, 2 while hushed sectors follow it (see extend_spans), else
+    // 0. And whether the second pass passed each hushed opening (below).
+    unsigned char span_hushed[2] = {};
+    bool hush_lead_reached[2] = {};
     unsigned long long next_pair = 0; // offset of the next pair's first byte
 
     PassageCounts counts; // in this pass, of the passages before next_pair
@@ -123,6 +133,28 @@ struct DetectorState {
     bool checking_whole = false;
     bool whole_holds = true;
 
+    // The hushed ends, for each reading: the stretches that open and close
+    // the file with every byte within 16 of that reading's zero. Read the
+    // other way they are a loud square at the rails, which a cut inside
+    // leaves with a break at the cut and no passage of its own: their faint
+    // passages cannot rule out such a cut. Where the opening one ends (once
+    // it has) and the closing one begins so far; from the second pass, each
+    // reading's strong passages at the first candidate past the opening one
+    // and at the last one before the closing one, for a part-way answer's
+    // sides, which must show their forms outside them.
+    unsigned long long hush_lead_end[2] = {};
+    unsigned long long hush_trail_start[2] = {};
+    unsigned long long hush_lead_strong[2] = {};
+    unsigned long long hush_trail_strong[2] = {};
+    // The rest of the hushed ends: whether no byte past 16 was seen yet,
+    // and the bytes on the two sides of each one's inner edge: the opening
+    // one's last and the one after it, the closing one's first and the one
+    // before it.
+    bool hush_lead_open[2] = {true, true};
+    unsigned char hush_lead_last[2] = {};
+    unsigned char hush_lead_next[2] = {};
+    unsigned char hush_trail_first[2] = {};
+    unsigned char hush_trail_before[2] = {};
     // The rest of the quiet ends (kept here, together, for the padding).
     bool quiet_lead_open[2] = {true, true}; // no loud byte seen yet
     unsigned char quiet_lead_values[2] = {};

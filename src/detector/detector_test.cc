@@ -657,6 +657,12 @@ TEST(Detector, ASecondPassFromTheKeptCountsAnswersAsARead)
     for (std::size_t i = quiet.size() - PAGE; i < quiet.size(); ++i)
         quiet[i] = static_cast<unsigned char>(
             std::lround(3.0 * std::sin(static_cast<double>(i) / 6.0)) & 0xFF);
+    // Cut off where the sound falls to a hush: whether a sector is hushed
+    // bounds the span, and must come back with the kept counts.
+    Bytes hushed = tones(BLOCK * 2, 7);
+    for (std::size_t i = hushed.size() - 4 * PAGE; i < hushed.size(); ++i)
+        hushed[i] = static_cast<unsigned char>(
+            std::lround(0.25 * static_cast<signed char>(hushed[i])) & 0xFF);
     Bytes pages = sound;
     for (const std::size_t page : {std::size_t{7}, std::size_t{30}})
         for (std::size_t i = page * PAGE; i < page * PAGE + PAGE; ++i)
@@ -666,7 +672,8 @@ TEST(Detector, ASecondPassFromTheKeptCountsAnswersAsARead)
                            quiet,
                            unsigned_form(quiet, quiet.size()),
                            pages,
-                           unsigned_form(Bytes(sound.begin(), sound.begin() + PAGE), 1000)};
+                           unsigned_form(Bytes(sound.begin(), sound.begin() + PAGE), 1000),
+                           unsigned_form(hushed, hushed.size() - 4 * PAGE + 100)};
     std::vector<unsigned> passes;
     for (const Bytes& file : files) {
         // Just the room the detector asks for this file.
@@ -693,7 +700,7 @@ TEST(Detector, ASecondPassFromTheKeptCountsAnswersAsARead)
         passes.push_back(read_again.pass);
     }
     // Each kind of second pass is among the cases.
-    EXPECT_EQ(passes, (std::vector<unsigned>{2, 2, 2, 2, 1, 1}));
+    EXPECT_EQ(passes, (std::vector<unsigned>{2, 2, 2, 2, 1, 1, 2}));
 }
 
 // Whether what an answer claims holds of every byte: truth[i] is true for a
@@ -985,3 +992,116 @@ TEST(Detector, AQuietEndMayBeALoudSquareOfTheOtherForm)
         }
     }
 }
+
+namespace {
+
+// A loud square wave at the rails of the signed form, period samples a
+// half-wave, with up to noise steps off each rail: a chip tune's note.
+// Read the other way it is a quiet buzz through the zero, byte for byte.
+Bytes rail_square(std::size_t size, std::size_t period, int noise, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> off(0, noise);
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const int value = (i / period) % 2 == 0 ? 127 - off(random) : -128 + off(random);
+        bytes[i] = static_cast<unsigned char>(value & 0xFF);
+    }
+    return bytes;
+}
+
+// Sound that opens or closes with such a square, whole and cut off inside
+// it (the bytes before the cut converted): the square read the other way
+// is the quiet end of the converted part, with a break or the rails'
+// wrap at the cut. Whole, the answer is the sound's form or cannot tell,
+// never a span; cut, every answer must hold. Squares in the sizes and
+// periods of a review's generator that found wrong answers; noise from
+// mt19937 seeded by the case's index, cuts at a third, at a half, at the
+// last sector end inside the square and 20 bytes from its far edge.
+TEST(Detector, ASquareAtTheRailsAtAnEndIsNoQuietEnd)
+{
+    const struct {
+        std::size_t size;
+        std::size_t period;
+        int noise;
+        bool at_end;
+        bool after_a_hush; // the sound ends in a hush of -2 and 0 before it
+    } squares[] = {
+        {5000, 4, 6, true, false},  {9000, 64, 3, true, false},  {2000, 3, 3, true, false},
+        {511, 16, 6, true, false},  {300, 8, 3, true, false},    {50, 2, 2, true, false},
+        {4096, 8, 6, false, false}, {4096, 4, 3, false, false},  {600, 4, 1, false, false},
+        {300, 2, 1, false, false},  {5000, 33, 6, false, false}, {9000, 8, 3, false, false},
+        {9000, 3, 3, true, true},   {5000, 16, 6, true, true},
+    };
+    unsigned seed = 0;
+    for (const auto& s : squares) {
+        Bytes sound = tones(40000, 15);
+        if (s.after_a_hush)
+            for (std::size_t i = 0; i < 300; ++i)
+                sound.push_back(i / 16 % 2 == 0 ? 0xFE : 0x00);
+        const Bytes square = rail_square(s.size, s.period, s.noise, ++seed);
+        Bytes file = s.at_end ? sound : square;
+        file.insert(file.end(), s.at_end ? square.begin() : sound.begin(),
+                    s.at_end ? square.end() : sound.end());
+        const std::size_t from = s.at_end ? sound.size() : 0;
+        const std::size_t to = from + s.size;
+        const std::size_t last_sector = (to - 1) / ONE_SECTOR * ONE_SECTOR;
+        std::vector<std::size_t> cuts = {from + s.size / 3, from + s.size / 2,
+                                         s.at_end ? to - 20 : from + 20};
+        if (last_sector > from)
+            cuts.push_back(last_sector);
+        const std::string what = std::to_string(s.size) + " at the " +
+                                 (s.at_end ? "end" : "start") + ", period " +
+                                 std::to_string(s.period) + ", noise " + std::to_string(s.noise);
+        for (const bool as_signed : {true, false}) {
+            const Bytes whole = as_signed ? file : unsigned_form(file);
+            const std::string form = name(probe(whole).form);
+            EXPECT_TRUE(form == (as_signed ? "signed" : "unsigned") || form == "cannot tell")
+                << what << ", whole: " << form;
+            for (const std::size_t cut : cuts) {
+                std::vector<bool> truth(whole.size(), as_signed);
+                for (std::size_t i = 0; i < cut; ++i)
+                    truth[i] = !as_signed;
+                const SampleVerdict v = probe(unsigned_form(whole, cut));
+                EXPECT_TRUE(claim_holds(v, truth))
+                    << what << ", cut at " << cut << ": " << name(v.form) << " " << v.low << " to "
+                    << v.high;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Sound that fades into a hush below the zero, too quiet and too far off
+// it for the faint passages to decide the cuts there: a cut inside would
+// leave a break, and there is none, so the file keeps its form. The same
+// hush after a jump, as a square of the other form would begin, does not.
+TEST(Detector, SoundFadingIntoAHushKeepsItsForm)
+{
+    const Bytes sound = tones(BLOCK, 16);
+    const auto hush = [](std::size_t i) {
+        return -8.0 + 5.0 * std::sin(static_cast<double>(i) / 9.0);
+    };
+    for (const bool fading : {true, false}) {
+        Bytes file = sound;
+        constexpr std::size_t FADE = 2000;
+        for (std::size_t i = 0; i < FADE; ++i) {
+            const double k = static_cast<double>(i) / FADE;
+            const double from = fading ? static_cast<signed char>(sound[i]) : 60.0;
+            file.push_back(static_cast<unsigned char>(
+                std::lround(fading ? (1.0 - k) * from + k * hush(i) : hush(i)) & 0xFF));
+        }
+        for (std::size_t i = FADE; i < FADE + 3 * PAGE; ++i)
+            file.push_back(static_cast<unsigned char>(std::lround(hush(i)) & 0xFF));
+        for (const bool as_signed : {true, false}) {
+            const std::string form = name(probe(as_signed ? file : unsigned_form(file)).form);
+            EXPECT_EQ(form, fading ? (as_signed ? "signed" : "unsigned") : "cannot tell")
+                << (fading ? "fading" : "jumping") << ", signed " << as_signed;
+        }
+    }
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 // The probe's name and piece where there is a C library (Linux, Windows):
 // the long name, a piece of 64 KiB, for few reads, and room for the
-// counts of files up to 4 GiB (97 MiB, of which a file touches only what
-// it uses: 12 bytes for each 512 of the file).
+// counts of files up to 4 GiB (113 MiB, of which a file touches only what
+// it uses: 14 bytes for each 512 of the file).
 #include "probe/probe_file.h"
 
 const char PROBE_NAME[] = "zurpa-probe";

@@ -34,7 +34,7 @@ static_assert(HEAD_SIZE + TAIL_SIZE <= PIECE_SIZE);
 // console's, static here too.
 DetectorState detector;
 unsigned long long probed_length = 0;
-// Room for the counts the first pass keeps, for files of up to 256 MiB (6
+// Room for the counts the first pass keeps, for files of up to 256 MiB (7
 // MiB of the page's 32): a file that needs a second pass is read once.
 CandidateCounts kept_counts[detector_kept_entries(1ULL << 28)];
 
