@@ -77,6 +77,26 @@ Bytes tones(std::size_t size, unsigned seed = 1, double loudness = 90.0)
     return bytes;
 }
 
+// Sound that ends in 2,000 bytes of a fade, or of a jump, into a hush
+// below the zero (-13 to -3) that runs on for three pages more.
+Bytes into_a_hush(const Bytes& sound, bool fading)
+{
+    const auto hush = [](std::size_t i) {
+        return -8.0 + 5.0 * std::sin(static_cast<double>(i) / 9.0);
+    };
+    Bytes file = sound;
+    constexpr std::size_t FADE = 2000;
+    for (std::size_t i = 0; i < FADE; ++i) {
+        const double k = static_cast<double>(i) / FADE;
+        const double from = static_cast<signed char>(sound[i]);
+        file.push_back(static_cast<unsigned char>(
+            std::lround(fading ? (1.0 - k) * from + k * hush(i) : hush(i)) & 0xFF));
+    }
+    for (std::size_t i = FADE; i < FADE + 3 * PAGE; ++i)
+        file.push_back(static_cast<unsigned char>(std::lround(hush(i)) & 0xFF));
+    return file;
+}
+
 const char* name(SampleForm form)
 {
     switch (form) {
@@ -110,8 +130,17 @@ TEST(Detector, PiecesOfAnySizeGiveTheSameVerdict)
     const Bytes sound = tones(BLOCK * 2 + 5000, 7);
     const std::vector<std::vector<std::size_t>> ways = {
         {1}, {2, 0, 3}, {15, 16, 17}, {31, 32, 33}, {PAGE - 1}, {BLOCK, 1}, {1 << 20}};
-    for (const std::size_t cut : {std::size_t{0}, PAGE * 3, BLOCK, sound.size()}) {
-        const Bytes file = unsigned_form(sound, cut);
+    // And sound that fades into a hush at the end, and out of one at the
+    // start: whose edges the pieces may split.
+    const Bytes hushed_end = into_a_hush(sound, true);
+    const Bytes hushed_start(hushed_end.rbegin(), hushed_end.rend());
+    const struct {
+        const Bytes* bytes;
+        std::size_t cut;
+    } files[] = {{&sound, 0},      {&sound, PAGE * 3}, {&sound, BLOCK}, {&sound, sound.size()},
+                 {&hushed_end, 0}, {&hushed_start, 0}};
+    for (const auto& [bytes, cut] : files) {
+        const Bytes file = unsigned_form(*bytes, cut);
         DetectorState at_once;
         const SampleVerdict whole = probe(file, {file.size()}, &at_once);
         EXPECT_NE(whole.form, SampleForm::cannot_tell) << cut;
@@ -1081,21 +1110,8 @@ namespace {
 // hush after a jump, as a square of the other form would begin, does not.
 TEST(Detector, SoundFadingIntoAHushKeepsItsForm)
 {
-    const Bytes sound = tones(BLOCK, 16);
-    const auto hush = [](std::size_t i) {
-        return -8.0 + 5.0 * std::sin(static_cast<double>(i) / 9.0);
-    };
     for (const bool fading : {true, false}) {
-        Bytes file = sound;
-        constexpr std::size_t FADE = 2000;
-        for (std::size_t i = 0; i < FADE; ++i) {
-            const double k = static_cast<double>(i) / FADE;
-            const double from = fading ? static_cast<signed char>(sound[i]) : 60.0;
-            file.push_back(static_cast<unsigned char>(
-                std::lround(fading ? (1.0 - k) * from + k * hush(i) : hush(i)) & 0xFF));
-        }
-        for (std::size_t i = FADE; i < FADE + 3 * PAGE; ++i)
-            file.push_back(static_cast<unsigned char>(std::lround(hush(i)) & 0xFF));
+        const Bytes file = into_a_hush(tones(BLOCK, 16), fading);
         for (const bool as_signed : {true, false}) {
             const std::string form = name(probe(as_signed ? file : unsigned_form(file)).form);
             EXPECT_EQ(form, fading ? (as_signed ? "signed" : "unsigned") : "cannot tell")
