@@ -216,22 +216,18 @@ bool edge_breaks(const DetectorState& state, unsigned long long offset, unsigned
 constexpr std::size_t BREAK_STRETCH = 64;
 
 // Whether any pair (bytes[i - 1], bytes[i]) for i from first up to last
-// might be a break in reading: is_break's first test alone (turned back,
-// one byte lies within 32 of the other), without a branch per pair. It is
-// tested on the bytes modulo 256, so that the compiler runs it on vectors
-// of bytes; the wrap lets a few more pairs through (steps of 224 or more),
-// never fewer. False means none is; true only that one may be, for
-// is_break to tell.
-bool may_break(const unsigned char* bytes, std::size_t first, std::size_t last, unsigned reading,
-               bool before_converted)
+// might be a break: is_break's first test alone (turned back, one byte
+// lies within 32 of the other), without a branch per pair. Modulo 256,
+// turning back either byte in either reading moves the step by 128 alike,
+// so one test serves all four; and it is tested on the bytes so, that the
+// compiler runs it on vectors of bytes. The wrap lets a few more pairs
+// through (steps of 224 or more), never fewer. False means none is; true
+// only that one may be, for is_break to tell.
+bool may_break(const unsigned char* bytes, std::size_t first, std::size_t last)
 {
-    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
-    const auto first_flip = static_cast<unsigned char>(before_converted ? flip ^ 0x80U : flip);
-    const auto second_flip = static_cast<unsigned char>(before_converted ? flip : flip ^ 0x80U);
     unsigned char near = 0;
     for (std::size_t i = first; i < last; ++i) {
-        const auto step =
-            static_cast<unsigned char>((bytes[i - 1] ^ first_flip) - (bytes[i] ^ second_flip) + 32);
+        const auto step = static_cast<unsigned char>(bytes[i - 1] - bytes[i] + 0x80U + 32U);
         near |= step <= 64 ? 1 : 0;
     }
     return near != 0;
@@ -243,7 +239,7 @@ std::size_t first_break_in(const unsigned char* bytes, std::size_t first, std::s
 {
     for (std::size_t from = first; from < last; from += BREAK_STRETCH) {
         const std::size_t to = last - from < BREAK_STRETCH ? last : from + BREAK_STRETCH;
-        if (!may_break(bytes, from, to, reading, true))
+        if (!may_break(bytes, from, to))
             continue;
         for (std::size_t i = from; i < to; ++i)
             if (is_break(bytes[i - 1], bytes[i], reading, true))
@@ -252,20 +248,23 @@ std::size_t first_break_in(const unsigned char* bytes, std::size_t first, std::s
     return last;
 }
 
-// The last pair from first up to last that is a break in reading, or last.
-std::size_t last_break_in(const unsigned char* bytes, std::size_t first, std::size_t last,
-                          unsigned reading)
+// For each reading, the last pair from first up to last that is a break
+// in it (its later byte turned), or last: both found in one pass back.
+void last_breaks_in(const unsigned char* bytes, std::size_t first, std::size_t last,
+                    std::size_t (&at)[2])
 {
-    for (std::size_t to = last; to > first;) {
+    at[SIGNED] = at[UNSIGNED] = last;
+    for (std::size_t to = last; to > first && (at[SIGNED] == last || at[UNSIGNED] == last);) {
         const std::size_t from = to - first < BREAK_STRETCH ? first : to - BREAK_STRETCH;
-        if (may_break(bytes, from, to, reading, false)) {
-            for (std::size_t i = to; i-- > from;)
-                if (is_break(bytes[i - 1], bytes[i], reading, false))
-                    return i;
+        if (may_break(bytes, from, to)) {
+            for (unsigned reading = 0; reading < 2; ++reading) {
+                for (std::size_t i = to; at[reading] == last && i-- > from;)
+                    if (is_break(bytes[i - 1], bytes[i], reading, false))
+                        at[reading] = i;
+            }
         }
         to = from;
     }
-    return last;
 }
 
 } // namespace
@@ -332,6 +331,9 @@ void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_
     const bool joined = state.fed > 0;
     const unsigned char before = joined ? state.tail[state.tail_length - 1] : 0;
     // The pair across the pieces' join first, then the piece's own pairs.
+    std::size_t last_at[2] = {count, count};
+    if (count > 1)
+        last_breaks_in(bytes, 1, count, last_at);
     for (unsigned reading = 0; reading < 2; ++reading) {
         if (!state.break_seen[reading] && joined && count > 0 &&
             is_break(before, bytes[0], reading, true)) {
@@ -345,7 +347,7 @@ void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_
                 state.first_break[reading] = state.fed + at;
             }
         }
-        std::size_t last = count > 1 ? last_break_in(bytes, 1, count, reading) : count;
+        std::size_t last = last_at[reading];
         if (last == count && joined && count > 0 && is_break(before, bytes[0], reading, false))
             last = 0;
         if (last < count) {
