@@ -97,9 +97,9 @@ namespace {
 void note_hushed_edges(DetectorState& state, unsigned long long offset)
 {
     for (unsigned r = 0; r < 2; ++r) {
-        if (offset <= state.hush_trail_start[r])
+        if (offset <= state.square.trail_start[r])
             state.hush_trail_strong[r] = state.counts.strong[r];
-        const bool past_lead = !state.hush_lead_open[r] && offset >= state.hush_lead_end[r];
+        const bool past_lead = !state.square.lead_open[r] && offset >= state.square.lead_end[r];
         if (!state.hush_lead_reached[r] && (past_lead || offset == state.length)) {
             state.hush_lead_reached[r] = true;
             state.hush_lead_strong[r] = state.counts.strong[r];

@@ -107,11 +107,18 @@ std::size_t last_shown(const unsigned char* bytes, std::size_t count, unsigned r
     return count;
 }
 
-// Whether a byte lies within 16 of a reading's zero: at the other
+// How far from the zero the bytes of each kind of hushed end lie at most:
+// 16 for a hush that sound may fade into, 32 for what a square at the
+// other form's rails reads as, with its noise and its swell. Both are
+// powers of two, for hushed_tail's test.
+constexpr unsigned HUSH = 16;
+constexpr unsigned SQUARE = 32;
+
+// Whether a byte lies within `within` of a reading's zero: near the other
 // reading's rails.
-bool hushed(unsigned char byte, unsigned reading)
+bool hushed(unsigned char byte, unsigned reading, unsigned within)
 {
-    return (((byte ^ (reading == SIGNED ? 0U : 0x80U)) + 16U) & 0xFFU) < 32;
+    return (((byte ^ (reading == SIGNED ? 0U : 0x80U)) + within) & 0xFFU) < 2 * within;
 }
 
 // Whether two bytes lie within 32 of each other around the circle once b
@@ -136,18 +143,37 @@ bool fades(unsigned char hushed_byte, unsigned char sound_byte, unsigned reading
     return step >= -16 && step <= 16;
 }
 
+// Whether sound steps into or out of an end near this reading's rails by
+// more than a loose step: as it would to the other form's pause, where
+// clipped sound climbs to its rails.
+bool jumps(unsigned char end_byte, unsigned char sound_byte, unsigned reading)
+{
+    const unsigned char flip = reading == SIGNED ? 0 : 0x80;
+    const int step = sample(sound_byte, flip) - sample(end_byte, flip);
+    return step < -LOOSE_STEP || step > LOOSE_STEP;
+}
+
 // Whether a cut at the first break fits a file wholly in reading: no pair
-// before the break shows it, or the hushed opening meets the sound after
-// it as the other form's square would, running on across the cut. Past
-// the bytes kept, the first sector with its evidence bounds where its
-// first pair lies.
+// before the break shows it. Or one at the edge of the opening stretch
+// that may be a square at the rails: where that stretch, near this
+// reading's zero, meets the sound after it as the other form's square
+// would, running on across a cut; or where, near this reading's rails,
+// the sound jumps out of it by more than a loose step, as it would out of
+// the other form's pause.
+// Past the bytes kept, the first sector with its evidence bounds where
+// its first pair lies.
 bool lead_cut_fits(const DetectorState& state, unsigned reading)
 {
+    const HushedEnds& square = state.square;
+    const unsigned other = 1 - reading;
+    if (square.lead_end[reading] > 0 &&
+        joins_turned(square.lead_next[reading], square.lead_last[reading]))
+        return true;
+    if (square.lead_end[other] > 0 && !square.lead_open[other] &&
+        jumps(square.lead_last[other], square.lead_next[other], reading))
+        return true;
     if (!state.break_seen[reading])
         return false;
-    if (state.hush_lead_end[reading] > 0 &&
-        joins_turned(state.hush_lead_next[reading], state.hush_lead_last[reading]))
-        return true;
     const std::size_t p = first_shown(state.first_bytes, state.first_count, reading);
     if (p < state.first_count)
         return state.first_break[reading] <= p;
@@ -156,14 +182,20 @@ bool lead_cut_fits(const DetectorState& state, unsigned reading)
 }
 
 // The same at the file's end: no pair after the last break shows it, or
-// the hushed close meets the sound before it turned.
+// the closing stretch meets the sound before it turned, or is near this
+// reading's rails and the sound jumps into it by more than a loose step.
 bool trail_cut_fits(const DetectorState& state, unsigned reading)
 {
+    const HushedEnds& square = state.square;
+    const unsigned other = 1 - reading;
+    if (square.trail_start[reading] > 0 && square.trail_start[reading] < state.length &&
+        joins_turned(square.trail_before[reading], square.trail_first[reading]))
+        return true;
+    if (square.trail_start[other] > 0 && square.trail_start[other] < state.length &&
+        jumps(square.trail_first[other], square.trail_before[other], reading))
+        return true;
     if (!state.last_break_seen[reading])
         return false;
-    if (state.hush_trail_start[reading] > 0 && state.hush_trail_start[reading] < state.length &&
-        joins_turned(state.hush_trail_before[reading], state.hush_trail_first[reading]))
-        return true;
     constexpr unsigned KEPT = sizeof state.last_bytes;
     unsigned char last[KEPT] = {};
     const unsigned from = state.last_count < KEPT ? 0 : state.last_at;
@@ -378,12 +410,22 @@ void weigh_end_cuts(DetectorState& state)
 // Whether the sound beside each hushed end fades into it.
 bool hush_lead_fades(const DetectorState& state, unsigned reading)
 {
-    return fades(state.hush_lead_last[reading], state.hush_lead_next[reading], reading);
+    return fades(state.hush.lead_last[reading], state.hush.lead_next[reading], reading);
 }
 
 bool hush_trail_fades(const DetectorState& state, unsigned reading)
 {
-    return fades(state.hush_trail_first[reading], state.hush_trail_before[reading], reading);
+    return fades(state.hush.trail_first[reading], state.hush.trail_before[reading], reading);
+}
+
+bool square_lead_fades(const DetectorState& state, unsigned reading)
+{
+    return fades(state.square.lead_last[reading], state.square.lead_next[reading], reading);
+}
+
+bool square_trail_fades(const DetectorState& state, unsigned reading)
+{
+    return fades(state.square.trail_first[reading], state.square.trail_before[reading], reading);
 }
 
 // Whether a cut at offset, with the strong excess here before it, is ruled
@@ -400,8 +442,8 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
     const long long last = state.final_excess;
     // A cut inside a hushed end that sound fades into leaves a break, which
     // the first pass found none of (see weigh_end_cuts).
-    const bool in_lead = state.hush_lead_open[r] ||
-                         (offset < state.hush_lead_end[r] && hush_lead_fades(state, r)) ||
+    const bool in_lead = state.hush.lead_open[r] ||
+                         (offset < state.hush.lead_end[r] && hush_lead_fades(state, r)) ||
                          ((state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
                           quiet_enough(state.quiet_lead_values[r]) &&
                           joins(0, state.quiet_lead_next[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
@@ -413,7 +455,7 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
             state.whole_holds = false;
     }
     const bool in_trail =
-        (offset > state.hush_trail_start[r] && hush_trail_fades(state, r)) ||
+        (offset > state.hush.trail_start[r] && hush_trail_fades(state, r)) ||
         (offset >= state.quiet_trail_start[r] && quiet_enough(state.quiet_trail_values[r]) &&
          joins(0, state.quiet_trail_before[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
                state.quiet_trail_start[r] == 0));
@@ -458,52 +500,66 @@ void note_runs(DetectorState& state, const unsigned char* bytes, std::size_t cou
     }
 }
 
+namespace {
+
 // Where the run of hushed bytes that ends a piece of count bytes begins.
 // A quiet piece may be hushed from end to end, so the bytes are looked at
 // 64 at a time first, in a loop the compiler runs on vectors.
-std::size_t hushed_tail(const unsigned char* bytes, std::size_t count, unsigned reading)
+std::size_t hushed_tail(const unsigned char* bytes, std::size_t count, unsigned reading,
+                        unsigned within)
 {
-    const unsigned flip = reading == SIGNED ? 16U : 0x90U;
+    const unsigned shift = reading == SIGNED ? within : within + 0x80U;
+    const auto far = static_cast<unsigned char>(~(2 * within - 1));
     std::size_t to = count;
     while (to > 0) {
         const std::size_t from = to >= 64 ? to - 64 : 0;
         unsigned char loud = 0;
         for (std::size_t i = from; i < to; ++i)
-            loud |= static_cast<unsigned char>(bytes[i] + flip) & 0xE0U;
+            loud |= static_cast<unsigned char>(bytes[i] + shift) & far;
         if (loud != 0)
             break;
         to = from;
     }
-    while (to > 0 && hushed(bytes[to - 1], reading))
+    while (to > 0 && hushed(bytes[to - 1], reading, within))
         --to;
     return to;
 }
+
+// Notes the hushed ends within `within` of a reading's zero, in a piece
+// whose bytes before it ended with before (when some were fed).
+void note_hushed(HushedEnds& ends, unsigned reading, unsigned within, const unsigned char* bytes,
+                 std::size_t count, unsigned long long fed, unsigned char before)
+{
+    for (std::size_t i = 0; ends.lead_open[reading] && i < count; ++i) {
+        if (!hushed(bytes[i], reading, within)) {
+            ends.lead_open[reading] = false;
+            ends.lead_end[reading] = fed + i;
+            ends.lead_next[reading] = bytes[i];
+            if (i > 0 || fed > 0)
+                ends.lead_last[reading] = i > 0 ? bytes[i - 1] : before;
+        }
+    }
+    const std::size_t hush = hushed_tail(bytes, count, reading, within);
+    if (hush > 0) {
+        ends.trail_start[reading] = fed + hush;
+        ends.trail_before[reading] = bytes[hush - 1];
+        if (hush < count)
+            ends.trail_first[reading] = bytes[hush];
+    } else if (ends.trail_start[reading] == fed) {
+        ends.trail_first[reading] = bytes[0];
+    }
+}
+
+} // namespace
 
 // Notes, for each reading, the quiet and the hushed stretches that open and
 // close the file.
 void note_quiet(DetectorState& state, const unsigned char* bytes, std::size_t count)
 {
+    const unsigned char before = state.fed > 0 ? state.tail[state.tail_length - 1] : 0;
     for (unsigned reading = 0; reading < 2; ++reading) {
-        for (std::size_t i = 0; state.hush_lead_open[reading] && i < count; ++i) {
-            if (!hushed(bytes[i], reading)) {
-                state.hush_lead_open[reading] = false;
-                state.hush_lead_end[reading] = state.fed + i;
-                state.hush_lead_next[reading] = bytes[i];
-                if (i > 0)
-                    state.hush_lead_last[reading] = bytes[i - 1];
-                else if (state.fed > 0)
-                    state.hush_lead_last[reading] = state.tail[state.tail_length - 1];
-            }
-        }
-        const std::size_t hush = hushed_tail(bytes, count, reading);
-        if (hush > 0) {
-            state.hush_trail_start[reading] = state.fed + hush;
-            state.hush_trail_before[reading] = bytes[hush - 1];
-            if (hush < count)
-                state.hush_trail_first[reading] = bytes[hush];
-        } else if (state.hush_trail_start[reading] == state.fed) {
-            state.hush_trail_first[reading] = bytes[0];
-        }
+        note_hushed(state.hush, reading, HUSH, bytes, count, state.fed, before);
+        note_hushed(state.square, reading, SQUARE, bytes, count, state.fed, before);
         for (std::size_t i = 0; state.quiet_lead_open[reading] && i < count; ++i) {
             const unsigned bit = quiet_bit(bytes[i], reading);
             if (bit == 0) {

@@ -80,6 +80,8 @@ void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_
 void weigh_end_cuts(DetectorState& state);
 bool hush_lead_fades(const DetectorState& state, unsigned reading);
 bool hush_trail_fades(const DetectorState& state, unsigned reading);
+bool square_lead_fades(const DetectorState& state, unsigned reading);
+bool square_trail_fades(const DetectorState& state, unsigned reading);
 
 // detector_pages.cc: the pages that show a form by themselves.
 void note_page(DetectorState& state, unsigned long long offset);

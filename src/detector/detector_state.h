@@ -22,6 +22,22 @@ enum CutOrder : unsigned {
     SIGNED_THEN_UNSIGNED = 1, // a run turning an unsigned file back
 };
 
+// The stretches that open and close the file with every byte within some
+// distance of each reading's zero: where the opening one ends (once it
+// has) and the closing one begins so far, whether no byte past that
+// distance was seen yet, and the bytes on the two sides of each one's
+// inner edge: the opening one's last and the one after it, the closing
+// one's first and the one before it.
+struct HushedEnds {
+    unsigned long long lead_end[2] = {};
+    unsigned long long trail_start[2] = {};
+    bool lead_open[2] = {true, true};
+    unsigned char lead_last[2] = {};
+    unsigned char lead_next[2] = {};
+    unsigned char trail_first[2] = {};
+    unsigned char trail_before[2] = {};
+};
+
 struct DetectorState {
     unsigned long long length = 0; // the file's length, as given at the start
     unsigned pass = 0;             // the pass being fed, from 0
@@ -137,24 +153,17 @@ struct DetectorState {
     // the file with every byte within 16 of that reading's zero. Read the
     // other way they are a loud square at the rails, which a cut inside
     // leaves with a break at the cut and no passage of its own: their faint
-    // passages cannot rule out such a cut. Where the opening one ends (once
-    // it has) and the closing one begins so far; from the second pass, each
-    // reading's strong passages at the first candidate past the opening one
-    // and at the last one before the closing one, for a part-way answer's
-    // sides, which must show their forms outside them.
-    unsigned long long hush_lead_end[2] = {};
-    unsigned long long hush_trail_start[2] = {};
+    // passages cannot rule out such a cut. From the second pass, each
+    // reading's strong passages at the first candidate past the opening
+    // one and at the last one before the closing one, for a part-way
+    // answer's sides, which must show their forms outside them.
+    HushedEnds hush;
     unsigned long long hush_lead_strong[2] = {};
     unsigned long long hush_trail_strong[2] = {};
-    // The rest of the hushed ends: whether no byte past 16 was seen yet,
-    // and the bytes on the two sides of each one's inner edge: the opening
-    // one's last and the one after it, the closing one's first and the one
-    // before it.
-    bool hush_lead_open[2] = {true, true};
-    unsigned char hush_lead_last[2] = {};
-    unsigned char hush_lead_next[2] = {};
-    unsigned char hush_trail_first[2] = {};
-    unsigned char hush_trail_before[2] = {};
+    // The same within 32 of the zero, as far as a square at the other
+    // form's rails may stray with its noise and its swell: where such an
+    // end meets the sound turned, a cut may lie at its edge.
+    HushedEnds square;
     // The rest of the quiet ends (kept here, together, for the padding).
     bool quiet_lead_open[2] = {true, true}; // no loud byte seen yet
     unsigned char quiet_lead_values[2] = {};

@@ -1027,13 +1027,25 @@ namespace {
 // A loud square wave at the rails of the signed form, period samples a
 // half-wave, with up to noise steps off each rail: a chip tune's note.
 // Read the other way it is a quiet buzz through the zero, byte for byte.
-Bytes rail_square(std::size_t size, std::size_t period, int noise, unsigned seed)
+// With a swell, its level falls and rises by that share at 5 Hz (at
+// 11,025 samples a second), and the noise lies either side of it.
+Bytes rail_square(std::size_t size, std::size_t period, int noise, unsigned seed,
+                  double swell = 0.0)
 {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> off(0, noise);
+    std::uniform_int_distribution<int> jitter(-noise, noise);
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) {
-        const int value = (i / period) % 2 == 0 ? 127 - off(random) : -128 + off(random);
+        int value = (i / period) % 2 == 0 ? 127 - off(random) : -128 + off(random);
+        if (swell > 0.0) {
+            const double level =
+                1.0 - swell * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * 5.0 *
+                                                    static_cast<double>(i) / 11025.0));
+            const double rail = (i / period) % 2 == 0 ? 127.0 : -128.0;
+            value =
+                std::clamp(static_cast<int>(std::lround(level * rail)) + jitter(random), -128, 127);
+        }
         bytes[i] = static_cast<unsigned char>(value & 0xFF);
     }
     return bytes;
@@ -1055,12 +1067,28 @@ TEST(Detector, ASquareAtTheRailsAtAnEndIsNoQuietEnd)
         int noise;
         bool at_end;
         bool after_a_hush; // the sound ends in a hush of -2 and 0 before it
+        double swell = 0.0;
     } squares[] = {
-        {5000, 4, 6, true, false},  {9000, 64, 3, true, false},  {2000, 3, 3, true, false},
-        {511, 16, 6, true, false},  {300, 8, 3, true, false},    {50, 2, 2, true, false},
-        {4096, 8, 6, false, false}, {4096, 4, 3, false, false},  {600, 4, 1, false, false},
-        {300, 2, 1, false, false},  {5000, 33, 6, false, false}, {9000, 8, 3, false, false},
-        {9000, 3, 3, true, true},   {5000, 16, 6, true, true},
+        {5000, 4, 6, true, false},
+        {9000, 64, 3, true, false},
+        {2000, 3, 3, true, false},
+        {511, 16, 6, true, false},
+        {300, 8, 3, true, false},
+        {50, 2, 2, true, false},
+        {4096, 8, 6, false, false},
+        {4096, 4, 3, false, false},
+        {600, 4, 1, false, false},
+        {300, 2, 1, false, false},
+        {5000, 33, 6, false, false},
+        {9000, 8, 3, false, false},
+        {9000, 3, 3, true, true},
+        {5000, 16, 6, true, true},
+        // A swell of 12 % and noise take the square past 16 from the other
+        // reading's zero, though not past 32.
+        {9000, 5, 4, true, true, 0.12},
+        {9000, 5, 4, true, false, 0.12},
+        {9000, 5, 4, false, false, 0.12},
+        {4096, 13, 4, true, false, 0.12},
     };
     unsigned seed = 0;
     for (const auto& s : squares) {
@@ -1068,7 +1096,7 @@ TEST(Detector, ASquareAtTheRailsAtAnEndIsNoQuietEnd)
         if (s.after_a_hush)
             for (std::size_t i = 0; i < 300; ++i)
                 sound.push_back(i / 16 % 2 == 0 ? 0xFE : 0x00);
-        const Bytes square = rail_square(s.size, s.period, s.noise, ++seed);
+        const Bytes square = rail_square(s.size, s.period, s.noise, ++seed, s.swell);
         Bytes file = s.at_end ? sound : square;
         file.insert(file.end(), s.at_end ? square.begin() : sound.begin(),
                     s.at_end ? square.end() : sound.end());
@@ -1116,6 +1144,51 @@ TEST(Detector, SoundFadingIntoAHushKeepsItsForm)
             const std::string form = name(probe(as_signed ? file : unsigned_form(file)).form);
             EXPECT_EQ(form, fading ? (as_signed ? "signed" : "unsigned") : "cannot tell")
                 << (fading ? "fading" : "jumping") << ", signed " << as_signed;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Sound cut off where a pause of its own begins, the sound jumping into
+// it: read in the converted form, the pause left as it was is a level at
+// the rails the sound jumps to, which a cut leaves there as well as sound
+// does. Pauses of -6 and of -2 to 2, after the sound and before it; cut
+// at the pause's edge, and 2 bytes off it into the pause.
+TEST(Detector, SoundCutWhereItsPauseBeginsIsNoWholeForm)
+{
+    const Bytes sound = tones(30000, 17);
+    // Before the pause the sound runs backwards, so that it leaves the
+    // pause with the same jump it makes into it at the end.
+    const Bytes backwards(sound.rbegin(), sound.rend());
+    std::mt19937 random(19); // NOLINT(cert-msc32-c,cert-msc51-cpp): the same pause every run
+    for (const int dither : {0, 2}) {
+        Bytes pause(1500);
+        for (auto& byte : pause)
+            byte = static_cast<unsigned char>(
+                (dither == 0 ? -6 : static_cast<int>(random() % 5) - 2) & 0xFF);
+        for (const bool at_end : {true, false}) {
+            Bytes file = at_end ? sound : pause;
+            file.insert(file.end(), at_end ? pause.begin() : backwards.begin(),
+                        at_end ? pause.end() : backwards.end());
+            const std::size_t edge = at_end ? sound.size() : pause.size();
+            for (const std::size_t cut : {edge, at_end ? edge + 2 : edge - 2}) {
+                for (const bool as_signed : {true, false}) {
+                    const Bytes whole = as_signed ? file : unsigned_form(file);
+                    // At the end the sound before the cut is converted; at
+                    // the start the pause before it.
+                    std::vector<bool> truth(whole.size(), as_signed);
+                    for (std::size_t i = 0; i < cut; ++i)
+                        truth[i] = !as_signed;
+                    const SampleVerdict v = probe(unsigned_form(whole, cut));
+                    EXPECT_TRUE(claim_holds(v, truth))
+                        << "dither " << dither << (at_end ? ", at the end" : ", at the start")
+                        << ", cut at " << cut << ": " << name(v.form) << " " << v.low << " to "
+                        << v.high;
+                }
+            }
         }
     }
 }

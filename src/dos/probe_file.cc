@@ -41,10 +41,10 @@ ProbePiece probe_piece()
 {
     // Code, data and stack share one 64 KiB segment; the reads go to DS.
     static unsigned char piece[16384];
-    // Room for the counts of files up to 63 KiB (14 bytes per 512-byte
+    // Room for the counts of files up to 47 KiB (14 bytes per 512-byte
     // sector and per block end), in what the segment can spare beside the
     // detector's state; a longer file that needs a second pass is read
     // twice.
-    static CandidateCounts counts[128];
+    static CandidateCounts counts[96];
     return {piece, sizeof piece, counts, sizeof counts / sizeof counts[0]};
 }
