@@ -153,17 +153,17 @@ struct DetectorState {
     // the file with every byte within 16 of that reading's zero. Read the
     // other way they are a loud square at the rails, which a cut inside
     // leaves with a break at the cut and no passage of its own: their faint
-    // passages cannot rule out such a cut. From the second pass, each
-    // reading's strong passages at the first candidate past the opening
-    // one and at the last one before the closing one, for a part-way
-    // answer's sides, which must show their forms outside them.
+    // passages cannot rule out such a cut.
     HushedEnds hush;
-    unsigned long long hush_lead_strong[2] = {};
-    unsigned long long hush_trail_strong[2] = {};
     // The same within 32 of the zero, as far as a square at the other
     // form's rails may stray with its noise and its swell: where such an
-    // end meets the sound turned, a cut may lie at its edge.
+    // end meets the sound turned, a cut may lie at its edge. From the
+    // second pass, each reading's strong passages at the first candidate
+    // past the opening one and at the last one before the closing one, for
+    // a part-way answer's sides, which must show their forms outside them.
     HushedEnds square;
+    unsigned long long hush_lead_strong[2] = {};
+    unsigned long long hush_trail_strong[2] = {};
     // The rest of the quiet ends (kept here, together, for the padding).
     bool quiet_lead_open[2] = {true, true}; // no loud byte seen yet
     unsigned char quiet_lead_values[2] = {};
