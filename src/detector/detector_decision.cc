@@ -88,8 +88,8 @@ SampleVerdict part_way_verdict(const DetectorState& state)
         // fade into: such an end may be the other form's square at its
         // rails.
         const unsigned long long lead =
-            square_lead_fades(state, first) ? 0 : state.hush_lead_strong[first];
-        const unsigned long long trail = square_trail_fades(state, second)
+            lead_fades(state.square, first) ? 0 : state.hush_lead_strong[first];
+        const unsigned long long trail = trail_fades(state.square, second)
                                              ? total.strong[second]
                                              : state.hush_trail_strong[second];
         const unsigned long long first_support =

@@ -407,25 +407,15 @@ void weigh_end_cuts(DetectorState& state)
                                    trail_cut_fits(state, reading) || state.bare_break[reading];
 }
 
-// Whether the sound beside each hushed end fades into it.
-bool hush_lead_fades(const DetectorState& state, unsigned reading)
+// Whether the sound beside each of a reading's ends fades into it.
+bool lead_fades(const HushedEnds& ends, unsigned reading)
 {
-    return fades(state.hush.lead_last[reading], state.hush.lead_next[reading], reading);
+    return fades(ends.lead_last[reading], ends.lead_next[reading], reading);
 }
 
-bool hush_trail_fades(const DetectorState& state, unsigned reading)
+bool trail_fades(const HushedEnds& ends, unsigned reading)
 {
-    return fades(state.hush.trail_first[reading], state.hush.trail_before[reading], reading);
-}
-
-bool square_lead_fades(const DetectorState& state, unsigned reading)
-{
-    return fades(state.square.lead_last[reading], state.square.lead_next[reading], reading);
-}
-
-bool square_trail_fades(const DetectorState& state, unsigned reading)
-{
-    return fades(state.square.trail_first[reading], state.square.trail_before[reading], reading);
+    return fades(ends.trail_first[reading], ends.trail_before[reading], reading);
 }
 
 // Whether a cut at offset, with the strong excess here before it, is ruled
@@ -443,7 +433,7 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
     // A cut inside a hushed end that sound fades into leaves a break, which
     // the first pass found none of (see weigh_end_cuts).
     const bool in_lead = state.hush.lead_open[r] ||
-                         (offset < state.hush.lead_end[r] && hush_lead_fades(state, r)) ||
+                         (offset < state.hush.lead_end[r] && lead_fades(state.hush, r)) ||
                          ((state.quiet_lead_open[r] || offset <= state.quiet_lead_end[r]) &&
                           quiet_enough(state.quiet_lead_values[r]) &&
                           joins(0, state.quiet_lead_next[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
@@ -455,7 +445,7 @@ void check_cut(DetectorState& state, unsigned long long offset, long long here)
             state.whole_holds = false;
     }
     const bool in_trail =
-        (offset > state.hush.trail_start[r] && hush_trail_fades(state, r)) ||
+        (offset > state.hush.trail_start[r] && trail_fades(state.hush, r)) ||
         (offset >= state.quiet_trail_start[r] && quiet_enough(state.quiet_trail_values[r]) &&
          joins(0, state.quiet_trail_before[r] ^ (r == SIGNED ? 0 : 0x80), SIGNED,
                state.quiet_trail_start[r] == 0));

@@ -78,10 +78,8 @@ void note_hidden_cut(DetectorState& state, unsigned reading, unsigned long long 
 void note_plain_sector(DetectorState& state, unsigned long long end, bool plain);
 void keep_end_bytes(DetectorState& state, const unsigned char* bytes, std::size_t count);
 void weigh_end_cuts(DetectorState& state);
-bool hush_lead_fades(const DetectorState& state, unsigned reading);
-bool hush_trail_fades(const DetectorState& state, unsigned reading);
-bool square_lead_fades(const DetectorState& state, unsigned reading);
-bool square_trail_fades(const DetectorState& state, unsigned reading);
+bool lead_fades(const HushedEnds& ends, unsigned reading);
+bool trail_fades(const HushedEnds& ends, unsigned reading);
 
 // detector_pages.cc: the pages that show a form by themselves.
 void note_page(DetectorState& state, unsigned long long offset);

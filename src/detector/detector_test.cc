@@ -732,6 +732,16 @@ TEST(Detector, ASecondPassFromTheKeptCountsAnswersAsARead)
     EXPECT_EQ(passes, (std::vector<unsigned>{2, 2, 2, 2, 1, 1, 2}));
 }
 
+// What each byte of a file of size bytes in the signed form (or not) is
+// after a run converted the first cut of them: true for signed.
+std::vector<bool> cut_off_truth(std::size_t size, std::size_t cut, bool as_signed)
+{
+    std::vector<bool> truth(size, as_signed);
+    for (std::size_t i = 0; i < cut && i < size; ++i)
+        truth[i] = !as_signed;
+    return truth;
+}
+
 // Whether what an answer claims holds of every byte: truth[i] is true for a
 // byte in signed form.
 bool claim_holds(const SampleVerdict& v, const std::vector<bool>& truth)
@@ -827,9 +837,7 @@ TEST(Detector, ACutAtAnyByteNearTheEndsLiesInsideTheAnswer)
         const std::size_t cut = n % 2 == 0 ? offset : sound.size() - offset;
         for (const bool as_signed : {true, false}) {
             const Bytes whole = as_signed ? sound : unsigned_form(sound);
-            std::vector<bool> truth(whole.size(), as_signed);
-            for (std::size_t i = 0; i < cut; ++i)
-                truth[i] = !as_signed;
+            const std::vector<bool> truth = cut_off_truth(whole.size(), cut, as_signed);
             const SampleVerdict v = probe(unsigned_form(whole, cut));
             EXPECT_TRUE(claim_holds(v, truth))
                 << "cut at " << cut << ": " << name(v.form) << " " << v.low << " to " << v.high;
@@ -1116,9 +1124,7 @@ TEST(Detector, ASquareAtTheRailsAtAnEndIsNoQuietEnd)
             EXPECT_TRUE(form == (as_signed ? "signed" : "unsigned") || form == "cannot tell")
                 << what << ", whole: " << form;
             for (const std::size_t cut : cuts) {
-                std::vector<bool> truth(whole.size(), as_signed);
-                for (std::size_t i = 0; i < cut; ++i)
-                    truth[i] = !as_signed;
+                const std::vector<bool> truth = cut_off_truth(whole.size(), cut, as_signed);
                 const SampleVerdict v = probe(unsigned_form(whole, cut));
                 EXPECT_TRUE(claim_holds(v, truth))
                     << what << ", cut at " << cut << ": " << name(v.form) << " " << v.low << " to "
@@ -1179,9 +1185,7 @@ TEST(Detector, SoundCutWhereItsPauseBeginsIsNoWholeForm)
                     const Bytes whole = as_signed ? file : unsigned_form(file);
                     // At the end the sound before the cut is converted; at
                     // the start the pause before it.
-                    std::vector<bool> truth(whole.size(), as_signed);
-                    for (std::size_t i = 0; i < cut; ++i)
-                        truth[i] = !as_signed;
+                    const std::vector<bool> truth = cut_off_truth(whole.size(), cut, as_signed);
                     const SampleVerdict v = probe(unsigned_form(whole, cut));
                     EXPECT_TRUE(claim_holds(v, truth))
                         << "dither " << dither << (at_end ? ", at the end" : ", at the start")
